@@ -1,0 +1,212 @@
+/*
+ * qm_algo_fcu: fisheye correction for planar YUV 4:2:0 frames.
+ *
+ * A caller creates a handle, configures it once with the size of its source
+ * frames and the rectangle that holds the fisheye circle, and then asks, frame
+ * by frame, for one corrected view: a copy of the source, a 360-degree
+ * panorama turned by an angle, a two-half panorama, the chord-stretch view of
+ * a wall camera, or a virtual PTZ view steered by a target point and a zoom.
+ * Points can be mapped between views and the outline of a PTZ window can be
+ * traced onto other views.
+ *
+ * Plain C ABI. Every function that can fail returns 0 or one of the negative
+ * FCU_ERR_* codes; QmAlgo_FCU_Creat returns null on failure. The library starts
+ * no threads and reads no files or environment. One handle must not be used by
+ * two calls at the same time; separate handles may be used on separate threads.
+ *
+ * Images (FCU_IMAGE_S): the luma plane is iWidth x iHeight bytes, rows back to
+ * back (the stride is the width). A source whose two chroma pointers are both
+ * null is taken as contiguous and the library writes
+ *   pu8U = pu8Y + iWidth * iHeight
+ *   pu8V = pu8U + (iWidth * iHeight) / 4
+ * into the caller's record. Result images are always written contiguously
+ * from the caller's pu8Y; the library sets pu8U, pu8V, iWidth and iHeight.
+ */
+#ifndef QM_ALGO_FCU_H
+#define QM_ALGO_FCU_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(FCU_BUILDING_LIBRARY)
+#    define FCU_API __declspec(dllexport)
+#  else
+#    define FCU_API __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__)
+#  define FCU_API __attribute__((visibility("default")))
+#else
+#  define FCU_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Error codes. */
+#define FCU_OK            0
+#define FCU_ERR_PARAM   (-2) /* a value out of range, a window that does not fit, an inconsistent request */
+#define FCU_ERR_NULLPTR (-8) /* a required pointer or table is missing */
+#define FCU_ERR_NOMEM   (-9) /* an allocation failed */
+
+/* Mount types (FCU_PROC_PARAM_S.iMountType, FCU_POINT_PARAM_S.iMountType). */
+#define FCU_MOUNT_WALL    1 /* on a wall, optical axis horizontal */
+#define FCU_MOUNT_DESKTOP 2 /* on a desk or floor, looking up */
+#define FCU_MOUNT_CEILING 3 /* on a ceiling, looking down */
+
+/* View flags, chosen from the view mode codes of a request. */
+#define FCU_VIEW_SOURCE   1
+#define FCU_VIEW_PTZ      2
+#define FCU_VIEW_PANO180  4
+#define FCU_VIEW_PANO360  8
+#define FCU_VIEW_REMAP   16
+
+/* View mode codes of FCU_PROC_PARAM_S.iViewMode and FCU_POINT_PARAM_S.
+ * Any value not listed selects the lookup-table view (FCU_VIEW_REMAP). */
+#define FCU_MODE_SOURCE   0x500  /* also 0x1000, 0x40000 */
+#define FCU_MODE_PTZ      0x100  /* also 0x50000 */
+#define FCU_MODE_PANO180  0x200  /* also 0x2000, 0x10000 */
+#define FCU_MODE_PANO360  0x300  /* also 0x3000, 0x20000 */
+#define FCU_MODE_REMAP    0x700
+
+/* Largest number of outline points a caller's buffer must hold. */
+#define FCU_OUTLINE_MAX_POINTS 8192
+#define FCU_OUTLINE_MAX_LINES  16
+
+/* Size mode of FCU_PROC_PARAM_S.iSizeMode: the largest window the circle allows. */
+#define FCU_SIZE_MODE_MAX 4
+
+/* A point in pixels. */
+typedef struct QM_ALG_POINT_S {
+    int32_t iX;
+    int32_t iY;
+} QM_ALG_POINT_S;
+
+/* A point as fractions of a view's width and height; 1.0 names the last pixel. */
+typedef struct FCU_POINTF_S {
+    float f32X;
+    float f32Y;
+} FCU_POINTF_S;
+
+/* A planar YUV 4:2:0 image (see the top of this file for the plane placement). */
+typedef struct FCU_IMAGE_S {
+    int32_t iWidth;  /* width in pixels, also the luma row stride */
+    int32_t iHeight; /* height in pixels */
+    uint8_t *pu8Y;   /* luma plane */
+    uint8_t *pu8U;   /* first chroma plane */
+    uint8_t *pu8V;   /* second chroma plane */
+} FCU_IMAGE_S;
+
+/* Configuration of QmAlgo_FCU_Init and QmAlgo_FCU_Ctrl. */
+typedef struct FCU_INIT_PARAM_S {
+    int32_t iReserved;   /* stored, not used */
+    int32_t iSrcWidth;   /* source frame width, 1..10240 */
+    int32_t iSrcHeight;  /* source frame height, 1..10240 */
+    int32_t iTableMode;  /* Init: 1 builds the panorama and lookup tables; Ctrl: 2 rebuilds everything */
+    float f32Left;       /* rectangle holding the fisheye circle, fractions of the source width ... */
+    float f32Right;
+    float f32Top;        /* ... and of the source height */
+    float f32Bottom;
+    int32_t aiReserved[25]; /* stored, not used */
+} FCU_INIT_PARAM_S;
+
+/* One frame request of QmAlgo_FCU_Process. */
+typedef struct FCU_PROC_PARAM_S {
+    int32_t iReserved0;
+    int32_t iMountType;  /* FCU_MOUNT_* */
+    int32_t iViewMode;   /* view mode code */
+    int32_t iReserved1;
+    int32_t iPtzChannel; /* PTZ channel; one table cache per channel, taken modulo 9 */
+    float f32PosX;       /* PTZ target, fraction 0 <= x < 1 */
+    float f32PosY;       /* PTZ target, fraction 0 <= y < 1 */
+    float f32Zoom;       /* PTZ window size factor */
+    int32_t iOutWidth;   /* requested PTZ output width */
+    int32_t iOutHeight;  /* requested PTZ output height (three quarters of it are used) */
+    int32_t iOutline;    /* non-zero: trace the PTZ window's outline instead of rendering */
+    float f32Angle;      /* panorama rotation in degrees */
+    int32_t iSizeMode;   /* FCU_SIZE_MODE_MAX: the largest window the circle allows */
+} FCU_PROC_PARAM_S;
+
+/* One polyline of an outline. */
+typedef struct FCU_POLYLINE_S {
+    int32_t iPointNum;
+    FCU_POINTF_S *pstPoints;
+} FCU_POLYLINE_S;
+
+/* Outline result: the caller sets astLine[0].pstPoints to a buffer of
+ * FCU_OUTLINE_MAX_POINTS points before the request. */
+typedef struct FCU_OUTLINE_S {
+    int32_t iLineNum;
+    FCU_POLYLINE_S astLine[FCU_OUTLINE_MAX_LINES];
+} FCU_OUTLINE_S;
+
+/* Result record of QmAlgo_FCU_Process. */
+typedef struct FCU_PROC_OUT_S {
+    uint64_t pReserved;
+    FCU_IMAGE_S *pstImage;     /* result image; its pu8Y points to the caller's buffer */
+    FCU_OUTLINE_S *pstOutline; /* filled by an outline request */
+} FCU_PROC_OUT_S;
+
+/* Request of QmAlgo_FCU_Point_Transform. */
+typedef struct FCU_POINT_PARAM_S {
+    int32_t iReserved0;
+    int32_t iMountType; /* FCU_MOUNT_* */
+    int32_t iReserved1;
+    float f32PosX;      /* the point, fractions of its view */
+    float f32PosY;
+    int32_t iSrcMode;   /* view mode code of the view the point is given in */
+    int32_t iDstMode;   /* view mode code of the view it is wanted in */
+    int32_t iZoom;      /* PTZ zoom factor times 10000 */
+    int32_t iSizeMode;  /* as FCU_PROC_PARAM_S.iSizeMode */
+} FCU_POINT_PARAM_S;
+
+/* Lifecycle. The handle is an opaque pointer owned by the library. */
+FCU_API void *QmAlgo_FCU_Creat(int32_t iSeg);
+FCU_API int32_t QmAlgo_FCU_Init(void *pvHandle, const FCU_INIT_PARAM_S *pstParam);
+FCU_API int32_t QmAlgo_FCU_Ctrl(void *pvHandle, const FCU_INIT_PARAM_S *pstParam);
+FCU_API int32_t QmAlgo_FCU_Release(void *pvHandle);
+FCU_API int32_t QmAlgo_FCU_GetLibInfo(void *pvInfo);
+
+/* Frames, points and outlines. */
+FCU_API int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_PARAM_S *pstReq,
+                                   FCU_PROC_OUT_S *pstOut);
+FCU_API int32_t QmAlgo_FCU_Point_Transform(void *pvHandle, const FCU_POINT_PARAM_S *pstReq,
+                                           FCU_POINTF_S *pstOut);
+FCU_API int32_t QmAlgo_FCU_CorrectPoint(void *pvHandle, FCU_PROC_PARAM_S *pstReq, const FCU_POINTF_S *pstIn,
+                                        FCU_POINTF_S *pstOut);
+
+/* Process-wide state published by PTZ requests; the last writer wins whatever
+ * the handle. g_astPointOn360 and g_Fish_x .. g_Lat_y are never written and read 0. */
+FCU_API extern int32_t g_iPTZ_x;
+FCU_API extern int32_t g_iPTZ_y;
+FCU_API extern QM_ALG_POINT_S g_astPointOnPTZ[4];
+FCU_API extern QM_ALG_POINT_S g_astPointOnFish[4];
+FCU_API extern QM_ALG_POINT_S g_astPointOn360[4];
+FCU_API extern int32_t g_Fish_x;
+FCU_API extern int32_t g_Fish_y;
+FCU_API extern int32_t g_Lat_x;
+FCU_API extern int32_t g_Lat_y;
+
+/*
+ * Memory service settings, process-wide, for the embedding program.
+ *
+ * Pool mode (0 at load): 0 lets the system heap serve every block; non-zero
+ * serves blocks from configured pools. Switch it only while no handle holds
+ * memory: a block is released through the back-end selected at release time.
+ *
+ * Log level (0 at load): messages of the memory service with a level at or
+ * below it (7 or 8) are appended to the log file and printed to standard
+ * output; 0 writes nothing.
+ *
+ * Log path: the file the messages are appended to; null restores the default
+ * "D:\log.txt". Returns 0, or FCU_ERR_PARAM for a path of 4096 bytes or more.
+ */
+FCU_API void QM_MEM_SetPoolMode(int32_t iMode);
+FCU_API void QM_MEM_SetLogLevel(int32_t iLevel);
+FCU_API int32_t QM_MEM_SetLogPath(const char *pcPath);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QM_ALGO_FCU_H */

@@ -1,0 +1,37 @@
+/*
+ * Derivation of the working geometry from the configuration record: the
+ * working frame, the crop window in the source, the fisheye circle and its
+ * square, and the radii the builders use.
+ */
+#ifndef FCU_GEOMETRY_H
+#define FCU_GEOMETRY_H
+
+#include "api/fcu_internal.h"
+
+/* Normalised rectangle, in the member order of FCU_INIT_PARAM_S. */
+typedef struct FCU_RECT_S {
+    float f32Left;
+    float f32Right;
+    float f32Top;
+    float f32Bottom;
+} FCU_RECT_S;
+
+/* Init resets a degenerate rectangle to the whole frame and rounds an
+ * elliptic crop width up by 8; Ctrl does neither reset and rounds by 4. */
+typedef enum FCU_CALLER_E {
+    FCU_CALLER_INIT = 0,
+    FCU_CALLER_CTRL = 1
+} FCU_CALLER_E;
+
+void FCU_CalcWorkFrame(FCU_CONTEXT_S *pstCtx, FCU_CALLER_E eCaller);
+int32_t FCU_CalcCropWindow(FCU_CONTEXT_S *pstCtx);
+int32_t FCU_CalcCircle(FCU_CONTEXT_S *pstCtx, const FCU_RECT_S *pstRect);
+int32_t FCU_CheckRect(const FCU_RECT_S *pstRect);
+
+/* FCU_ERR_PARAM for a working frame outside 1..FCU_SIZE_MAX on either side:
+ * its tables could not be addressed. */
+int32_t FCU_CheckWorkFrame(const FCU_CONTEXT_S *pstCtx);
+/* FCU_ERR_PARAM for a circle that the views cannot use. */
+int32_t FCU_CheckRadius(const FCU_CONTEXT_S *pstCtx);
+
+#endif /* FCU_GEOMETRY_H */

@@ -1,0 +1,103 @@
+/*
+ * The handle's lifecycle: QmAlgo_FCU_Creat, QmAlgo_FCU_Init, QmAlgo_FCU_Release
+ * and QmAlgo_FCU_GetLibInfo. Init validates the record, stores it and runs
+ * the configuration chain; the first failing step ends it, and whatever the
+ * steps before it built stays in the handle for Release to take down.
+ */
+#include <stdint.h>
+
+#include "api/fcu_geometry.h"
+#include "api/fcu_internal.h"
+#include "mem/qm_mem.h"
+
+void FCU_ReleaseBuild(FCU_CONTEXT_S *pstCtx)
+{
+    int32_t m;
+
+    FCU_ReleaseMapTable(&pstCtx->stPtzPlane, pstCtx->iSeg);
+    for (m = 0; m < FCU_MOUNT_IDX_NUM; m++) {
+        FCU_MAP_PLANE_S *pstMain = &pstCtx->astMapTable[m].stMain;
+        FCU_ReleaseLut(pstMain->pstLutY);
+        pstMain->pstLutY = NULL;
+        FCU_ReleaseLut(pstMain->pstLutC);
+        pstMain->pstLutC = NULL;
+    }
+    FCU_ReleaseCoordMap(&pstCtx->stCoordMap);
+}
+
+void *QmAlgo_FCU_Creat(int32_t iSeg)
+{
+    FCU_CONTEXT_S *pstCtx =
+        (FCU_CONTEXT_S *)Public_Calloc_API(iSeg, (int32_t)sizeof(FCU_CONTEXT_S), 16, "QmAlgo_FCU_Creat", 724);
+
+    if (pstCtx == NULL) {
+        return NULL;
+    }
+    pstCtx->iSeg = iSeg;
+    return pstCtx;
+}
+
+/* The configuration chain from the circle on, shared with the rebuild of a
+ * reconfiguration. */
+static int32_t FCU_RunBuildChain(FCU_CONTEXT_S *pstCtx)
+{
+    static const FCU_RECT_S stFull = {0.0f, 1.0f, 0.0f, 1.0f};
+    int32_t iRet;
+
+    iRet = FCU_CalcCircle(pstCtx, &stFull);
+    if (iRet != 0) {
+        return iRet;
+    }
+    return FCU_CheckRadius(pstCtx);
+}
+
+int32_t QmAlgo_FCU_Init(void *pvHandle, const FCU_INIT_PARAM_S *pstParam)
+{
+    FCU_CONTEXT_S *pstCtx = (FCU_CONTEXT_S *)pvHandle;
+    int32_t iRet;
+
+    if (pstCtx == NULL || pstParam == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    if ((uint32_t)pstParam->iSrcWidth - 1u > (uint32_t)(FCU_SIZE_MAX - 1) ||
+        (uint32_t)pstParam->iSrcHeight - 1u > (uint32_t)(FCU_SIZE_MAX - 1)) {
+        return FCU_ERR_PARAM;
+    }
+
+    /* A second Init starts from an empty build, so nothing of the first leaks. */
+    FCU_ReleaseBuild(pstCtx);
+    pstCtx->stParam = *pstParam;
+    pstCtx->iTableMode = pstParam->iTableMode;
+    FCU_CalcWorkFrame(pstCtx, FCU_CALLER_INIT);
+    iRet = FCU_CheckWorkFrame(pstCtx);
+    if (iRet != 0) {
+        return iRet;
+    }
+    iRet = FCU_CalcCropWindow(pstCtx);
+    if (iRet != 0) {
+        return iRet;
+    }
+    return FCU_RunBuildChain(pstCtx);
+}
+
+int32_t QmAlgo_FCU_Release(void *pvHandle)
+{
+    FCU_CONTEXT_S *pstCtx = (FCU_CONTEXT_S *)pvHandle;
+    int32_t i;
+
+    if (pstCtx == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    FCU_ReleaseBuild(pstCtx);
+    for (i = 0; i < FCU_PTZ_SLOT_NUM; i++) {
+        FCU_ReleasePTZSlot(&pstCtx->astPtzSlot[i]);
+    }
+    Public_Free_API(pstCtx->iSeg, pstCtx, (int32_t)sizeof(FCU_CONTEXT_S), "QmAlgo_FCU_Release", 1975);
+    return 0;
+}
+
+int32_t QmAlgo_FCU_GetLibInfo(void *pvInfo)
+{
+    (void)pvInfo;
+    return 0;
+}
