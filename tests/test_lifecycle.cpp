@@ -192,7 +192,6 @@ TEST(Lifecycle, LibInfoAndEntryPointsNotYetServing)
     FCU_POINT_PARAM_S stPt{};
     FCU_POINTF_S stIn{0.5f, 0.5f};
     FCU_POINTF_S stOut{-1.0f, -1.0f};
-    EXPECT_EQ(FCU_ERR_PARAM, QmAlgo_FCU_Process(h.Get(), nullptr, &stReq, nullptr));
     EXPECT_EQ(FCU_ERR_PARAM, QmAlgo_FCU_Ctrl(h.Get(), &st));
     EXPECT_EQ(FCU_ERR_PARAM, QmAlgo_FCU_Point_Transform(h.Get(), &stPt, &stOut));
     EXPECT_EQ(FCU_ERR_PARAM, QmAlgo_FCU_CorrectPoint(h.Get(), &stReq, &stIn, &stOut));

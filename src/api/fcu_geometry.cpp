@@ -176,10 +176,15 @@ int32_t FCU_CheckWorkFrame(const FCU_CONTEXT_S *pstCtx)
 }
 
 /* A usable radius of 0 or 1 gives a panorama of width 0, for which no table
- * layout exists. */
+ * layout exists. When tables are to be built, a radius below 12 leaves the
+ * 360-degree tables without rows (and at 2 or 3 the chord-stretch table
+ * without columns), so the views could not be made. */
 int32_t FCU_CheckRadius(const FCU_CONTEXT_S *pstCtx)
 {
-    if (pstCtx->iRadiusUse < 2) {
+    if (pstCtx->iRadiusUse < FCU_RADIUS_USE_MIN) {
+        return FCU_ERR_PARAM;
+    }
+    if (pstCtx->iTableMode == 1 && pstCtx->iRadiusUse < FCU_RADIUS_USE_MIN_TABLES) {
         return FCU_ERR_PARAM;
     }
     return 0;

@@ -31,6 +31,10 @@ int32_t FCU_CheckRect(const FCU_RECT_S *pstRect);
 /* FCU_ERR_PARAM for a working frame outside 1..FCU_SIZE_MAX on either side:
  * its tables could not be addressed. */
 int32_t FCU_CheckWorkFrame(const FCU_CONTEXT_S *pstCtx);
+/* Smallest usable radius of a handle, and of one that builds tables. */
+#define FCU_RADIUS_USE_MIN 2
+#define FCU_RADIUS_USE_MIN_TABLES 12
+
 /* FCU_ERR_PARAM for a circle that the views cannot use. */
 int32_t FCU_CheckRadius(const FCU_CONTEXT_S *pstCtx);
 

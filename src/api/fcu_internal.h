@@ -86,6 +86,16 @@ typedef struct FCU_VIEW_REQ_S {
     int32_t iDirY;
 } FCU_VIEW_REQ_S;
 
+/* The view flag a view mode code selects (any code not listed selects the
+ * lookup-table view), and the mount index of a mount type. */
+int32_t FCU_ViewFlagOf(int32_t iViewMode);
+int32_t FCU_MountIndexOf(int32_t iMountType);
+
+/* Completes the plane pointers of the source and the result and calls the
+ * producer of the requested view. */
+int32_t FCU_DispatchView(FCU_CONTEXT_S *pstCtx, FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
+                         const FCU_VIEW_REQ_S *pstReq);
+
 /*
  * Allocation wrappers: a block of iSize bytes behind a 16-byte prefix that
  * records the total size and the segment, so that FCU_Free can give it back

@@ -9,6 +9,7 @@
 #include "api/fcu_geometry.h"
 #include "api/fcu_internal.h"
 #include "mem/qm_mem.h"
+#include "panorama/fcu_tables.h"
 
 void FCU_ReleaseBuild(FCU_CONTEXT_S *pstCtx)
 {
@@ -48,7 +49,11 @@ static int32_t FCU_RunBuildChain(FCU_CONTEXT_S *pstCtx)
     if (iRet != 0) {
         return iRet;
     }
-    return FCU_CheckRadius(pstCtx);
+    iRet = FCU_CheckRadius(pstCtx);
+    if (iRet != 0) {
+        return iRet;
+    }
+    return FCU_InitMapTables(pstCtx);
 }
 
 int32_t QmAlgo_FCU_Init(void *pvHandle, const FCU_INIT_PARAM_S *pstParam)

@@ -1,15 +1,45 @@
 /*
- * QmAlgo_FCU_Process, the per-frame entry. No view producer exists yet, so
- * every request is refused.
+ * QmAlgo_FCU_Process, the per-frame entry: checks the request and the
+ * source, chooses the view and its table set, turns the rotation angle into
+ * a table shift, and hands a view request to the dispatcher. It changes
+ * nothing in the handle. PTZ views and outlines are not served yet.
  */
 #include "api/fcu_internal.h"
+#include "api/fcu_numeric.h"
 
 int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_PARAM_S *pstReq,
                            FCU_PROC_OUT_S *pstOut)
 {
-    (void)pvHandle;
-    (void)pstSrc;
-    (void)pstReq;
-    (void)pstOut;
-    return FCU_ERR_PARAM;
+    FCU_CONTEXT_S *pstCtx = (FCU_CONTEXT_S *)pvHandle;
+    FCU_VIEW_REQ_S stView = {};
+
+    if (pstCtx == NULL || pstReq == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    if (pstReq->iOutline != 0) {
+        return FCU_ERR_PARAM;
+    }
+    stView.iViewFlag = FCU_ViewFlagOf(pstReq->iViewMode);
+    stView.iMountIdx = FCU_MountIndexOf(pstReq->iMountType);
+
+    if (stView.iViewFlag != FCU_VIEW_PTZ && pstSrc == NULL) {
+        return 0;
+    }
+    if (pstSrc != NULL &&
+        (pstSrc->iWidth != pstCtx->stParam.iSrcWidth || pstSrc->iHeight != pstCtx->stParam.iSrcHeight)) {
+        return FCU_ERR_PARAM;
+    }
+
+    /* The turn in table columns, from the width the panoramas are sampled
+     * at, so that an angle turns the picture by that many degrees whatever
+     * the circle. */
+    if (stView.iViewFlag == FCU_VIEW_PANO360 || stView.iViewFlag == FCU_VIEW_PANO180) {
+        const float f32Width = (float)pstCtx->astMapTable[FCU_MOUNT_IDX_CEILING].stAux.iWidth;
+        const float f32Turn = stView.iViewFlag == FCU_VIEW_PANO360 ? 360.0f : 180.0f;
+        stView.iShift = FCU_TruncF(f32Width * (pstReq->f32Angle / f32Turn));
+    }
+    if (stView.iViewFlag == FCU_VIEW_PTZ) {
+        return FCU_ERR_PARAM;
+    }
+    return FCU_DispatchView(pstCtx, pstSrc, pstOut != NULL ? pstOut->pstImage : NULL, &stView);
 }

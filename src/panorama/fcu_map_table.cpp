@@ -1,10 +1,48 @@
 /*
- * The map-table records of a handle as a set: release of a record's tables.
+ * The map-table records of a handle as a set: the table step that sizes the
+ * planes and builds the tables, and the release of a record's tables.
  */
 #include "panorama/fcu_lut.h"
 
 #include "api/fcu_internal.h"
 #include "mem/qm_mem.h"
+#include "panorama/fcu_tables.h"
+#include "ptz/fcu_ptz_geometry.h"
+
+/* The wall plane is a square of twice the usable radius, made even. */
+void FCU_InitWallPlane(FCU_CONTEXT_S *pstCtx)
+{
+    FCU_MAP_PLANE_S *pstWall = &pstCtx->stPtzPlane.stAux;
+    const int32_t iSide = 2 * (pstCtx->iRadiusUse & ~1);
+
+    pstWall->iWidth = iSide;
+    pstWall->iHeight = iSide;
+    pstWall->iWidthC = (iSide + 1) >> 1;
+    pstWall->iHeightC = (iSide + 1) >> 1;
+    pstWall->iStride = pstCtx->iWorkStride;
+    pstWall->iStrideC = pstCtx->iWorkStrideC;
+    pstWall->pstLutY = NULL;
+    pstWall->pstLutC = NULL;
+}
+
+int32_t FCU_InitMapTables(FCU_CONTEXT_S *pstCtx)
+{
+    int32_t iRet;
+
+    if (pstCtx == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    iRet = FCU_InitPTZPlane(pstCtx);
+    if (iRet != 0) {
+        return iRet;
+    }
+    FCU_InitWallPlane(pstCtx);
+    iRet = FCU_InitPano360Table(pstCtx);
+    if (iRet != 0) {
+        return iRet;
+    }
+    return FCU_InitLookupTable(pstCtx);
+}
 
 static void FCU_ReleaseMapLut(FCU_LUT_S **ppstLut, int32_t iSeg, int32_t iWidth, int32_t iHeight, int32_t iLine)
 {

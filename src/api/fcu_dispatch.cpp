@@ -1,0 +1,97 @@
+/*
+ * The view dispatcher: completes the plane pointers of the source and the
+ * result and calls the one producer of the requested view. It keeps nothing;
+ * it writes only the chroma pointers of a source that had none and the plane
+ * pointers and the size of the result.
+ */
+#include <stddef.h>
+#include <string.h>
+
+#include "api/fcu_internal.h"
+#include "panorama/fcu_remap.h"
+
+/* Three block copies of the contiguous planes; nothing is converted. */
+static int32_t FCU_CopySource(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst)
+{
+    const size_t uLuma = (size_t)pstSrc->iWidth * (size_t)pstSrc->iHeight;
+    const size_t uChroma = uLuma / 4;
+
+    pstDst->iWidth = pstSrc->iWidth;
+    pstDst->iHeight = pstSrc->iHeight;
+    memcpy(pstDst->pu8Y, pstSrc->pu8Y, uLuma);
+    pstDst->pu8U = pstDst->pu8Y + uLuma;
+    memcpy(pstDst->pu8U, pstSrc->pu8U, uChroma);
+    pstDst->pu8V = pstDst->pu8U + uChroma;
+    memcpy(pstDst->pu8V, pstSrc->pu8V, uChroma);
+    return 0;
+}
+
+/* Places U and V of a result after its luma plane, by the view's size. */
+static void FCU_PlaceResult(FCU_IMAGE_S *pstDst, const FCU_MAP_PLANE_S *pstSize)
+{
+    pstDst->pu8U = pstDst->pu8Y + (ptrdiff_t)pstSize->iWidth * pstSize->iHeight;
+    pstDst->pu8V = pstDst->pu8U + (ptrdiff_t)pstSize->iWidthC * pstSize->iHeightC;
+}
+
+static int32_t FCU_HasTables(const FCU_MAP_TABLE_S *pstTable)
+{
+    return pstTable->stMain.pstLutY != NULL && pstTable->stMain.pstLutC != NULL;
+}
+
+int32_t FCU_DispatchView(FCU_CONTEXT_S *pstCtx, FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
+                         const FCU_VIEW_REQ_S *pstReq)
+{
+    const int32_t iFlag = pstReq->iViewFlag;
+    const int32_t m = pstReq->iMountIdx;
+
+    /* A wall mount has no 360-degree tables. */
+    if ((iFlag == FCU_VIEW_PANO180 || iFlag == FCU_VIEW_PANO360) && m == FCU_MOUNT_IDX_WALL) {
+        return FCU_ERR_PARAM;
+    }
+    if (pstSrc == NULL) {
+        /* Only a PTZ view can do without a source; a source copy of nothing is empty. */
+        if (iFlag == FCU_VIEW_SOURCE) {
+            return 0;
+        }
+        if (iFlag != FCU_VIEW_PTZ) {
+            return FCU_ERR_NULLPTR;
+        }
+    } else if (pstSrc->pu8Y == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    /* Every view with a source writes a result: refuse before anything is written. */
+    if (pstSrc != NULL && (pstDst == NULL || pstDst->pu8Y == NULL)) {
+        return FCU_ERR_NULLPTR;
+    }
+
+    if (pstSrc != NULL && pstSrc->pu8U == NULL && pstSrc->pu8V == NULL) {
+        const ptrdiff_t iLuma = (ptrdiff_t)pstSrc->iWidth * pstSrc->iHeight;
+        pstSrc->pu8U = pstSrc->pu8Y + iLuma;
+        pstSrc->pu8V = pstSrc->pu8U + iLuma / 4;
+    }
+
+    switch (iFlag) {
+    case FCU_VIEW_SOURCE:
+        return FCU_CopySource(pstSrc, pstDst);
+    case FCU_VIEW_PTZ:
+        return FCU_ERR_PARAM;
+    case FCU_VIEW_PANO180:
+    case FCU_VIEW_PANO360:
+        /* A handle configured without tables has no panorama: refused before
+         * the result is touched (its sizes may then mean nothing). */
+        if (!FCU_HasTables(&pstCtx->astMapTable[m])) {
+            return FCU_ERR_NULLPTR;
+        }
+        FCU_PlaceResult(pstDst, &pstCtx->astMapTable[FCU_MOUNT_IDX_CEILING].stAux);
+        if (iFlag == FCU_VIEW_PANO180) {
+            return FCU_GetPano180Img(&pstCtx->astMapTable[m], pstSrc, pstDst, pstReq->iShift, m);
+        }
+        return FCU_GetPano360Img(&pstCtx->astMapTable[m], pstSrc, pstDst, pstReq->iShift);
+    default:
+        if (!FCU_HasTables(&pstCtx->astMapTable[FCU_MOUNT_IDX_WALL])) {
+            return FCU_ERR_NULLPTR;
+        }
+        FCU_PlaceResult(pstDst, &pstCtx->astMapTable[FCU_MOUNT_IDX_WALL].stMain);
+        return FCU_GetLookupImg(&pstCtx->astMapTable[FCU_MOUNT_IDX_WALL], pstSrc, pstDst);
+    }
+}

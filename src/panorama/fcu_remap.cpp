@@ -1,0 +1,185 @@
+/*
+ * Plane loops of the table remaps. They own the null checks, the shift
+ * (each turned row is two runs, no per-pixel modulo) and the chunk walk (a
+ * table row lies whole in one chunk, so one pointer per row serves both the
+ * chunked and the single-chunk table); the row kernel owns the inner loop.
+ * Reads only the tables and the source; allocates nothing.
+ */
+#include "panorama/fcu_remap.h"
+
+#include <stddef.h>
+
+#include "panorama/fcu_remap_row.h"
+
+/* The shift as a count of columns a in 0..W: shift % W for a shift of 0 or
+ * more, W + shift % W below; a negative multiple of W gives W, which acts
+ * like 0. */
+static int32_t FCU_NormShift(int32_t iShift, int32_t iWidth)
+{
+    return iShift >= 0 ? iShift % iWidth : iWidth + iShift % iWidth;
+}
+
+/* n output bytes from table columns iStart, iStart + 1, ... of one row,
+ * wrapping past the last column to column 0 (n <= width). */
+static void FCU_GatherWrapped(const uint8_t *pu8Src, const int32_t *piRow, uint8_t *pu8Dst, int32_t iWidth,
+                              int32_t iStart, int32_t n)
+{
+    const int32_t n1 = n < iWidth - iStart ? n : iWidth - iStart;
+
+    FCU_GatherRow_C(pu8Src, piRow + iStart, pu8Dst, n1);
+    FCU_GatherRow_C(pu8Src, piRow, pu8Dst + n1, n - n1);
+}
+
+int32_t FCU_RemapPlaneShift(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iWidth,
+                            int32_t iHeight, int32_t iShift)
+{
+    int32_t iStart;
+    int32_t k;
+
+    if (pstLut == NULL || pu8Src == NULL || pu8Dst == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    if (iWidth < 1 || iHeight < 1) {
+        return FCU_ERR_PARAM;
+    }
+    /* Output column j shows table column (j - a) mod W: the row starts with
+     * the last a table columns. */
+    iStart = (iWidth - FCU_NormShift(iShift, iWidth)) % iWidth;
+    for (k = 0; k < iHeight; k++) {
+        FCU_GatherWrapped(pu8Src, FCU_LutRow(pstLut, k, iWidth), pu8Dst + (ptrdiff_t)k * iWidth, iWidth, iStart,
+                          iWidth);
+    }
+    return 0;
+}
+
+int32_t FCU_RemapPlaneHalves(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iWidth,
+                             int32_t iHeight, int32_t iShift)
+{
+    int32_t iHalf;
+    int32_t iA;
+    int32_t iStartUp;
+    int32_t iStartLow;
+    int32_t k;
+
+    if (pstLut == NULL || pu8Src == NULL || pu8Dst == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    if (iWidth < 2 || iHeight < 1) {
+        return FCU_ERR_PARAM;
+    }
+    iHalf = iWidth >> 1;
+    iA = FCU_NormShift(iShift, iWidth);
+    iStartUp = (iWidth - iA) % iWidth;
+    iStartLow = (iHalf + iWidth - iA) % iWidth;
+    for (k = 0; k < iHeight; k++) {
+        const int32_t *piRow = FCU_LutRow(pstLut, k, iWidth);
+        FCU_GatherWrapped(pu8Src, piRow, pu8Dst + (ptrdiff_t)k * iHalf, iWidth, iStartUp, iHalf);
+        FCU_GatherWrapped(pu8Src, piRow, pu8Dst + (ptrdiff_t)(iHeight + k) * iHalf, iWidth, iStartLow, iHalf);
+    }
+    return 0;
+}
+
+int32_t FCU_RemapPlaneLut(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iWidth,
+                          int32_t iHeight)
+{
+    int32_t k;
+
+    if (pstLut == NULL || pu8Src == NULL || pu8Dst == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    if (iWidth < 1 || iHeight < 1) {
+        return FCU_ERR_PARAM;
+    }
+    /* A chunk holds whole rows back to back: one run per chunk. */
+    for (k = 0; k < iHeight; k += pstLut->iChunkRows) {
+        const int32_t iRows = iHeight - k < pstLut->iChunkRows ? iHeight - k : pstLut->iChunkRows;
+        FCU_GatherRow_C(pu8Src, FCU_LutRow(pstLut, k, iWidth), pu8Dst + (ptrdiff_t)k * iWidth, iRows * iWidth);
+    }
+    return 0;
+}
+
+typedef int32_t (*FCU_PANO_PLANE_FN)(const FCU_LUT_S *, const uint8_t *, uint8_t *, int32_t, int32_t, int32_t);
+
+/* Y, then U and V at half the (even) shift; the first failure ends it. */
+static int32_t FCU_RemapPanoPlanes(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
+                                   int32_t iShift, FCU_PANO_PLANE_FN pfnPlane)
+{
+    const FCU_MAP_PLANE_S *pstMain = &pstTable->stMain;
+    const FCU_MAP_PLANE_S *pstAux = &pstTable->stAux;
+    int32_t iRet;
+
+    /* An odd shift is lowered by one so that the chroma shift is exactly half the luma shift. */
+    iShift &= ~1;
+    iRet = pfnPlane(pstMain->pstLutY, pstSrc->pu8Y, pstDst->pu8Y, pstAux->iWidth, pstAux->iHeight, iShift);
+    if (iRet == 0) {
+        iRet = pfnPlane(pstMain->pstLutC, pstSrc->pu8U, pstDst->pu8U, pstAux->iWidthC, pstAux->iHeightC, iShift / 2);
+    }
+    if (iRet == 0) {
+        iRet = pfnPlane(pstMain->pstLutC, pstSrc->pu8V, pstDst->pu8V, pstAux->iWidthC, pstAux->iHeightC, iShift / 2);
+    }
+    return iRet;
+}
+
+int32_t FCU_GetPano360Img(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
+                          int32_t iShift)
+{
+    int32_t iRet;
+
+    if (pstTable == NULL || pstSrc == NULL || pstDst == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    iRet = FCU_RemapPanoPlanes(pstTable, pstSrc, pstDst, iShift, FCU_RemapPlaneShift);
+    if (iRet != 0) {
+        return iRet;
+    }
+    pstDst->iWidth = pstTable->stAux.iWidth;
+    pstDst->iHeight = pstTable->stAux.iHeight;
+    return 0;
+}
+
+int32_t FCU_GetPano180Img(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
+                          int32_t iShift, int32_t iMountIdx)
+{
+    const int32_t iWidth = pstTable != NULL ? pstTable->stAux.iWidth : 0;
+    int32_t iRet;
+
+    if (pstTable == NULL || pstSrc == NULL || pstDst == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    /* The ceiling view starts half a turn on. The shift is first taken modulo
+     * the (even) width, which changes no column and keeps the sum in range. */
+    if (iMountIdx == FCU_MOUNT_IDX_CEILING && iWidth > 0) {
+        iShift = iShift % iWidth + (iWidth >> 1);
+    }
+    iRet = FCU_RemapPanoPlanes(pstTable, pstSrc, pstDst, iShift, FCU_RemapPlaneHalves);
+    if (iRet != 0) {
+        return iRet;
+    }
+    pstDst->iWidth = iWidth >> 1;
+    pstDst->iHeight = 2 * pstTable->stAux.iHeight;
+    return 0;
+}
+
+int32_t FCU_GetLookupImg(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst)
+{
+    const FCU_MAP_PLANE_S *pstMain;
+    int32_t iRet;
+
+    if (pstTable == NULL || pstSrc == NULL || pstDst == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    pstMain = &pstTable->stMain;
+    iRet = FCU_RemapPlaneLut(pstMain->pstLutY, pstSrc->pu8Y, pstDst->pu8Y, pstMain->iWidth, pstMain->iHeight);
+    if (iRet == 0) {
+        iRet = FCU_RemapPlaneLut(pstMain->pstLutC, pstSrc->pu8U, pstDst->pu8U, pstMain->iWidthC, pstMain->iHeightC);
+    }
+    if (iRet == 0) {
+        iRet = FCU_RemapPlaneLut(pstMain->pstLutC, pstSrc->pu8V, pstDst->pu8V, pstMain->iWidthC, pstMain->iHeightC);
+    }
+    if (iRet != 0) {
+        return iRet;
+    }
+    pstDst->iWidth = pstMain->iWidth;
+    pstDst->iHeight = pstMain->iHeight;
+    return 0;
+}
