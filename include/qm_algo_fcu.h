@@ -21,6 +21,22 @@
  *   pu8V = pu8U + (iWidth * iHeight) / 4
  * into the caller's record. Result images are always written contiguously
  * from the caller's pu8Y; the library sets pu8U, pu8V, iWidth and iHeight.
+ *
+ * Buffer sizes, with W x H the source size, Wc = (W + 1) >> 1 and
+ * Hc = (H + 1) >> 1. Each chroma plane of a source is Wc x Hc bytes, rows of
+ * Wc bytes; reads stay inside the planes whatever the configuration.
+ *   contiguous source:  W * H + (W * H) / 4 + Wc * Hc bytes from pu8Y
+ *                       (W * H * 3 / 2 for even sides; for odd sides the
+ *                       placement above makes V overlap the end of U and
+ *                       end past W * H * 3 / 2)
+ *   source copy:        W * H + 2 * ((W * H) / 4) bytes
+ *   360-degree and two-half panorama, lookup-table view, PTZ view: with
+ *   w x h the view's size as the result reports it for the 360-degree
+ *   panorama, the lookup-table view and the PTZ view (the two-half panorama
+ *   has the bytes of the 360-degree one),
+ *                       w * h + 2 * (((w + 1) >> 1) * ((h + 1) >> 1)) bytes,
+ *                       which is w * h * 3 / 2 for the table views (their
+ *                       sides are even).
  */
 #ifndef QM_ALGO_FCU_H
 #define QM_ALGO_FCU_H
