@@ -98,11 +98,17 @@ int32_t FCU_RemapPlaneLut(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint8_
     return 0;
 }
 
-typedef int32_t (*FCU_PANO_PLANE_FN)(const FCU_LUT_S *, const uint8_t *, uint8_t *, int32_t, int32_t, int32_t);
+/* One plane of either panorama. */
+static int32_t FCU_RemapPanoPlane(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iWidth,
+                                  int32_t iHeight, int32_t iShift, int32_t iHalves)
+{
+    return iHalves ? FCU_RemapPlaneHalves(pstLut, pu8Src, pu8Dst, iWidth, iHeight, iShift)
+                   : FCU_RemapPlaneShift(pstLut, pu8Src, pu8Dst, iWidth, iHeight, iShift);
+}
 
 /* Y, then U and V at half the (even) shift; the first failure ends it. */
 static int32_t FCU_RemapPanoPlanes(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
-                                   int32_t iShift, FCU_PANO_PLANE_FN pfnPlane)
+                                   int32_t iShift, int32_t iHalves)
 {
     const FCU_MAP_PLANE_S *pstMain = &pstTable->stMain;
     const FCU_MAP_PLANE_S *pstAux = &pstTable->stAux;
@@ -110,12 +116,15 @@ static int32_t FCU_RemapPanoPlanes(const FCU_MAP_TABLE_S *pstTable, const FCU_IM
 
     /* An odd shift is lowered by one so that the chroma shift is exactly half the luma shift. */
     iShift &= ~1;
-    iRet = pfnPlane(pstMain->pstLutY, pstSrc->pu8Y, pstDst->pu8Y, pstAux->iWidth, pstAux->iHeight, iShift);
+    iRet = FCU_RemapPanoPlane(pstMain->pstLutY, pstSrc->pu8Y, pstDst->pu8Y, pstAux->iWidth, pstAux->iHeight, iShift,
+                              iHalves);
     if (iRet == 0) {
-        iRet = pfnPlane(pstMain->pstLutC, pstSrc->pu8U, pstDst->pu8U, pstAux->iWidthC, pstAux->iHeightC, iShift / 2);
+        iRet = FCU_RemapPanoPlane(pstMain->pstLutC, pstSrc->pu8U, pstDst->pu8U, pstAux->iWidthC, pstAux->iHeightC,
+                                  iShift / 2, iHalves);
     }
     if (iRet == 0) {
-        iRet = pfnPlane(pstMain->pstLutC, pstSrc->pu8V, pstDst->pu8V, pstAux->iWidthC, pstAux->iHeightC, iShift / 2);
+        iRet = FCU_RemapPanoPlane(pstMain->pstLutC, pstSrc->pu8V, pstDst->pu8V, pstAux->iWidthC, pstAux->iHeightC,
+                                  iShift / 2, iHalves);
     }
     return iRet;
 }
@@ -128,7 +137,7 @@ int32_t FCU_GetPano360Img(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *ps
     if (pstTable == NULL || pstSrc == NULL || pstDst == NULL) {
         return FCU_ERR_NULLPTR;
     }
-    iRet = FCU_RemapPanoPlanes(pstTable, pstSrc, pstDst, iShift, FCU_RemapPlaneShift);
+    iRet = FCU_RemapPanoPlanes(pstTable, pstSrc, pstDst, iShift, 0);
     if (iRet != 0) {
         return iRet;
     }
@@ -151,7 +160,7 @@ int32_t FCU_GetPano180Img(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *ps
     if (iMountIdx == FCU_MOUNT_IDX_CEILING && iWidth > 0) {
         iShift = iShift % iWidth + (iWidth >> 1);
     }
-    iRet = FCU_RemapPanoPlanes(pstTable, pstSrc, pstDst, iShift, FCU_RemapPlaneHalves);
+    iRet = FCU_RemapPanoPlanes(pstTable, pstSrc, pstDst, iShift, 1);
     if (iRet != 0) {
         return iRet;
     }

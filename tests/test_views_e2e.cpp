@@ -1,0 +1,795 @@
+// End-to-end views through the exported interface only.
+//
+// For a table of source sizes and circle rectangles, every table view (the
+// 360-degree panorama, the two-half panorama, the lookup-table view) and the
+// source copy are produced by the shared library and compared byte for byte
+// with a reference computed here. The reference derives the geometry of the
+// configuration on its own (working frame, crop window, circle, stretch of an
+// elliptic source) and samples every output pixel with the same float and
+// double steps, in the same order, as the library's table builders.
+//
+// Every table entry is clamped into its source plane (luma iSrcWidth x
+// iSrcHeight, chroma ((w + 1) >> 1) x ((h + 1) >> 1)) before the offset is
+// formed, so a crop window that leaves the frame never reads outside the
+// source. Source frames are heap blocks of exactly the contiguous I420 extent,
+// so AddressSanitizer reports any read past them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "qm_algo_fcu.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Numeric helpers
+
+// Conversion toward zero; a NaN or a value outside int32 becomes INT32_MIN,
+// as in the library (which then clamps it into the plane).
+int32_t TruncF(float f)
+{
+    return (f >= -2147483648.0f && f < 2147483648.0f) ? static_cast<int32_t>(f) : INT32_MIN;
+}
+
+int32_t TruncD(double d)
+{
+    return (d > -2147483649.0 && d < 2147483648.0) ? static_cast<int32_t>(d) : INT32_MIN;
+}
+
+int32_t Half(int32_t v)
+{
+    return (v + 1) >> 1;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry of a configuration
+
+struct Rect {
+    float l, r, t, b;
+};
+
+struct Geometry {
+    int32_t srcW = 0, srcH = 0;
+    int32_t workW = 0, workH = 0;
+    bool elliptic = false;
+    int32_t cropWidth = 0, cropHeight = 0; // elliptic crop size
+    int32_t cropX = 0, cropY = 0;          // working frame's top-left in the source
+    int32_t cx = 0, cy = 0;                // circle centre in the working frame
+    int32_t radius = 0, C = 0;             // circle radius and usable radius (radius - 2)
+    float sx = 1.0f, sy = 1.0f;            // stretch back to the crop size
+    int32_t panoW = 0, panoH = 0;          // sampled panorama size (table size)
+    int32_t lutW = 0, lutH = 0;            // lookup-table view size
+};
+
+constexpr int32_t kInnerRadius = 10;
+
+Geometry Derive(int32_t W, int32_t H, Rect rc)
+{
+    Geometry g;
+    g.srcW = W;
+    g.srcH = H;
+    const float fW = static_cast<float>(W), fH = static_cast<float>(H);
+
+    // The branch is chosen on the rectangle as given; a degenerate one is then
+    // replaced by the whole frame.
+    const int64_t wpx = TruncF((rc.r - rc.l) * fW);
+    const int64_t hpx = TruncF((rc.b - rc.t) * fH);
+    if (rc.t == rc.b || rc.l == rc.r)
+        rc = {0.0f, 1.0f, 0.0f, 1.0f};
+    if (std::llabs(wpx - hpx) < 30) {
+        rc.l += 0.0005f;
+        rc.t += 0.0005f;
+        g.workW = TruncF((rc.r - rc.l) * fW) / 8 * 8;
+        g.workH = TruncF((rc.b - rc.t) * fH) / 8 * 8;
+    } else {
+        rc.t += 0.003f;
+        g.cropWidth = (rc.r - rc.l > 0.9999f) ? W : (TruncF(fW * (rc.r - rc.l)) + 8) / 8 * 8;
+        g.cropHeight = (rc.b - rc.t > 0.9999f) ? H : (TruncF(fH * (rc.b - rc.t)) + 4) / 4 * 4;
+        g.workW = g.workH = g.cropHeight;
+        g.elliptic = true;
+    }
+    g.cropX = TruncF(std::max(0.0f, fW * rc.l));
+    g.cropY = TruncF(std::max(0.0f, fH * rc.t));
+
+    const float fWork = static_cast<float>(g.workW), fWorkH = static_cast<float>(g.workH);
+    g.radius = std::min(TruncF(fWork * 0.5f), TruncF(fWorkH * 0.5f));
+    g.cx = TruncF(fWork * 0.5f + 0.5f);
+    g.cy = TruncF(fWorkH * 0.5f + 0.5f);
+    g.C = g.radius - 2;
+    if (g.elliptic) {
+        g.sx = static_cast<float>(g.cropWidth) / fWork;
+        g.sy = static_cast<float>(g.cropHeight) / fWorkH;
+    }
+
+    // Panorama: nominal size from the usable radius, sampled at half size for
+    // circles above 800 pixels.
+    const int32_t nominalH = (g.C - kInnerRadius) & ~1;
+    const int32_t nominalW = TruncD(static_cast<double>(g.C) * 6.2831852) & ~7;
+    g.panoW = g.C > 800 ? ((nominalW >> 1) & ~7) : nominalW;
+    g.panoH = g.C > 800 ? ((nominalH >> 1) & ~3) : nominalH;
+
+    g.lutW = (2 * g.C / 8) * 8;
+    g.lutH = ((18 * g.C / 16) / 4) * 4;
+    return g;
+}
+
+// What one plane's tables are built from: the circle and offsets in that
+// plane's pixels, and the extent of the source plane they index.
+struct PlaneGeom {
+    int32_t cx, cy, inner, outer, ox, oy;
+    int32_t planeW, planeRows, stride;
+};
+
+PlaneGeom PlaneOf(const Geometry &g, bool chroma)
+{
+    if (!chroma)
+        return {g.cx, g.cy, kInnerRadius, g.C, g.cropX, g.cropY, g.srcW, g.srcH, g.srcW};
+    return {g.cx >> 1,    g.cy >> 1,    kInnerRadius >> 1, g.C >> 1,    g.cropX >> 1,
+            g.cropY >> 1, Half(g.srcW), Half(g.srcH),      Half(g.srcW)};
+}
+
+int32_t Offset(const PlaneGeom &p, int32_t x, int32_t y)
+{
+    x = std::min(std::max(x, 0), p.planeW - 1);
+    y = std::min(std::max(y, 0), p.planeRows - 1);
+    return x + y * p.stride;
+}
+
+// A table: one source offset per output pixel, row-major.
+struct Table {
+    int32_t w = 0, h = 0;
+    std::vector<int32_t> at;
+    int32_t operator()(int32_t row, int32_t col) const
+    {
+        return at[static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)];
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Reference tables
+
+// 360-degree table of a ceiling (mount index 0) or desktop (1) camera. Column
+// 0 looks from the centre straight down the source image; the ceiling table's
+// row 0 samples the outer radius, the desktop table's row 0 the inner one.
+Table PanoTable(const Geometry &g, int mountIdx, bool chroma)
+{
+    const PlaneGeom p = PlaneOf(g, chroma);
+    Table t;
+    t.w = chroma ? Half(g.panoW) : g.panoW;
+    t.h = chroma ? Half(g.panoH) : g.panoH;
+    t.at.resize(static_cast<size_t>(t.w) * static_cast<size_t>(t.h));
+    const float step = static_cast<float>(p.inner - p.outer) / static_cast<float>(t.h);
+    const float fcx = static_cast<float>(p.cx), fcy = static_cast<float>(p.cy);
+    const float fox = static_cast<float>(p.ox), foy = static_cast<float>(p.oy);
+    for (int32_t j = 0; j < t.w; ++j) {
+        const float theta = static_cast<float>(static_cast<double>(j) * 6.2831852 / static_cast<double>(t.w));
+        const float sn = std::sin(theta), cs = std::cos(theta);
+        for (int32_t k = 0; k < t.h; ++k) {
+            const float dk = static_cast<float>(k) * step;
+            float rho, fx;
+            if (mountIdx == 0) {
+                rho = static_cast<float>(p.outer) + dk;
+                fx = (((fcx - rho * sn) * g.sx) + fox) + 0.5f;
+            } else {
+                rho = static_cast<float>(p.inner) - dk;
+                fx = (((rho * sn) + fcx) * g.sx + fox) + 0.5f;
+            }
+            const float fy = ((((rho * cs) + fcy) * g.sy) + foy) + 0.5f;
+            t.at[static_cast<size_t>(k) * static_cast<size_t>(t.w) + static_cast<size_t>(j)] =
+                Offset(p, TruncF(fx), TruncF(fy));
+        }
+    }
+    return t;
+}
+
+// Chord-stretch table of the lookup-table view: output row j samples source
+// row cy + j, its columns spread over the circle's chord at that height.
+Table ChordTable(const Geometry &g, bool chroma)
+{
+    const PlaneGeom p = PlaneOf(g, chroma);
+    Table t;
+    t.w = chroma ? Half(g.lutW) : g.lutW;
+    t.h = chroma ? Half(g.lutH) : g.lutH;
+    t.at.resize(static_cast<size_t>(t.w) * static_cast<size_t>(t.h));
+    const int32_t hw = t.w >> 1, hh = t.h >> 1, C = p.outer;
+    size_t i = 0;
+    for (int32_t j = -hh; j < hh; ++j) {
+        const double F = std::sqrt(static_cast<double>(static_cast<float>(C * C - j * j)));
+        const int32_t y =
+            TruncD(static_cast<double>((static_cast<float>(p.cy + j) * g.sy) + static_cast<float>(p.oy)) + 0.5);
+        for (int32_t k = -hw; k < hw; ++k) {
+            const double dx = ((((static_cast<double>(k) * F) / static_cast<double>(C) + static_cast<double>(p.cx)) *
+                                static_cast<double>(g.sx)) +
+                               static_cast<double>(p.ox)) +
+                              0.5;
+            t.at[i++] = Offset(p, TruncD(dx), y);
+        }
+    }
+    return t;
+}
+
+// ---------------------------------------------------------------------------
+// Source frames
+
+// A contiguous I420 frame as a heap block of exactly the extent the library
+// assumes for a source without chroma pointers: U after the luma plane, V
+// (W * H) / 4 bytes after U, V of ((W + 1) >> 1) x ((H + 1) >> 1) bytes.
+class Frame {
+  public:
+    Frame(int32_t w, int32_t h, uint32_t seed)
+        : w_(w), h_(h), size_(LumaBytes() + static_cast<size_t>(w) * static_cast<size_t>(h) / 4 +
+                              static_cast<size_t>(Half(w)) * static_cast<size_t>(Half(h))),
+          buf_(new uint8_t[size_])
+    {
+        std::mt19937 rng(seed);
+        for (size_t i = 0; i + 4 <= size_; i += 4) {
+            const uint32_t r = static_cast<uint32_t>(rng());
+            std::memcpy(&buf_[i], &r, 4);
+        }
+        for (size_t i = size_ & ~size_t{3}; i < size_; ++i)
+            buf_[i] = static_cast<uint8_t>(rng());
+        Paint(Y(), w, h);
+        Paint(U(), Half(w), static_cast<int32_t>((LumaBytes() / 4) / static_cast<size_t>(Half(w))));
+        Paint(V(), Half(w), Half(h));
+    }
+    FCU_IMAGE_S Image() const { return {w_, h_, buf_.get(), nullptr, nullptr}; }
+    size_t LumaBytes() const { return static_cast<size_t>(w_) * static_cast<size_t>(h_); }
+    const uint8_t *Y() const { return buf_.get(); }
+    const uint8_t *U() const { return Y() + LumaBytes(); }
+    const uint8_t *V() const { return U() + LumaBytes() / 4; }
+    size_t Size() const { return size_; }
+
+  private:
+    uint8_t *Y() { return buf_.get(); }
+    uint8_t *U() { return Y() + LumaBytes(); }
+    uint8_t *V() { return U() + LumaBytes() / 4; }
+    // Rings and spokes around the plane's centre over noise, so that
+    // neighbouring pixels differ. The whole block is noise first, so that the
+    // tail of an odd-sized U plane is set as well.
+    static void Paint(uint8_t *p, int32_t w, int32_t rows)
+    {
+        for (int32_t y = 0; y < rows; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const int64_t dx = 2 * x - w, dy = 2 * y - rows;
+                const int ring = static_cast<int>((dx * dx + dy * dy) >> 12) & 1;
+                const int spoke = ((dx < 0) != (dy < 0)) != (std::llabs(dx) < std::llabs(dy)) ? 1 : 0;
+                uint8_t &b = p[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+                b = static_cast<uint8_t>(30 + 120 * ring + 60 * spoke + (b & 31));
+            }
+        }
+    }
+
+    int32_t w_, h_;
+    size_t size_;
+    std::unique_ptr<uint8_t[]> buf_;
+};
+
+// ---------------------------------------------------------------------------
+// Expected views
+
+struct Expected {
+    int32_t w = 0, h = 0;
+    size_t lumaBytes = 0, chromaBytes = 0; // bytes of the luma plane and of one chroma plane
+    std::vector<uint8_t> bytes;
+};
+
+// Every output byte through a pair of tables (luma, and chroma for U and V):
+// the lookup-table view, or the unturned strip of a panorama.
+Expected Sampled(const Table &lutY, const Table &lutC, const Frame &src)
+{
+    Expected e;
+    e.w = lutY.w;
+    e.h = lutY.h;
+    e.lumaBytes = lutY.at.size();
+    e.chromaBytes = lutC.at.size();
+    e.bytes.reserve(e.lumaBytes + 2 * e.chromaBytes);
+    for (const int32_t v : lutY.at)
+        e.bytes.push_back(src.Y()[v]);
+    for (const uint8_t *s : {src.U(), src.V()})
+        for (const int32_t v : lutC.at)
+            e.bytes.push_back(s[v]);
+    return e;
+}
+
+// A panorama of one mount, 360-degree or two-half, from its unturned strip.
+// The turn is taken in columns of the sampled width; an odd turn is lowered by
+// one so that the chroma turn is exactly half of it. The two-half view of a
+// ceiling camera starts half a turn later; it shows the left half of the
+// turned strip above its right half.
+Expected PanoView(const Expected &strip, bool halves, int mountIdx, float angle)
+{
+    const int32_t W = strip.w;
+    int32_t shift = TruncF(static_cast<float>(W) * (angle / (halves ? 180.0f : 360.0f)));
+    if (halves && mountIdx == 0)
+        shift += W >> 1;
+    shift &= ~1;
+
+    Expected e = strip;
+    e.w = halves ? W >> 1 : W;
+    e.h = halves ? 2 * strip.h : strip.h;
+
+    auto plane = [halves](const uint8_t *s, int32_t w, int32_t h, int32_t turn, uint8_t *d) {
+        // A turn of a moves the picture a columns to the right: each row starts
+        // with the last a columns of the unturned row. A negative multiple of
+        // the width gives a = w, which turns nothing.
+        const size_t a = static_cast<size_t>(turn >= 0 ? turn % w : w + turn % w);
+        const size_t n = static_cast<size_t>(w), half = n >> 1;
+        std::vector<uint8_t> row(n);
+        for (size_t k = 0; k < static_cast<size_t>(h); ++k) {
+            const uint8_t *in = s + k * n;
+            std::copy(in + (n - a), in + n, row.begin());
+            std::copy(in, in + (n - a), row.begin() + static_cast<std::ptrdiff_t>(a));
+            if (!halves) {
+                std::copy(row.begin(), row.end(), d + k * n);
+            } else {
+                std::copy(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(half), d + k * half);
+                std::copy(row.begin() + static_cast<std::ptrdiff_t>(half), row.end(),
+                          d + (static_cast<size_t>(h) + k) * half);
+            }
+        }
+    };
+    const int32_t wc = Half(W), hc = Half(strip.h);
+    plane(strip.bytes.data(), W, strip.h, shift, e.bytes.data());
+    plane(strip.bytes.data() + strip.lumaBytes, wc, hc, shift / 2, e.bytes.data() + e.lumaBytes);
+    plane(strip.bytes.data() + strip.lumaBytes + strip.chromaBytes, wc, hc, shift / 2,
+          e.bytes.data() + e.lumaBytes + e.chromaBytes);
+    return e;
+}
+
+// The source copy: the luma plane and (W * H) / 4 bytes of each chroma plane,
+// which for a contiguous source is the front of the frame.
+Expected SourceView(const Frame &src, int32_t w, int32_t h)
+{
+    Expected e;
+    e.w = w;
+    e.h = h;
+    e.lumaBytes = src.LumaBytes();
+    e.chromaBytes = src.LumaBytes() / 4;
+    e.bytes.assign(src.Y(), src.Y() + e.lumaBytes + 2 * e.chromaBytes);
+    return e;
+}
+
+// ---------------------------------------------------------------------------
+// Running a request
+
+FCU_PROC_PARAM_S Request(int32_t mode, int32_t mount, float angle = 0.0f)
+{
+    FCU_PROC_PARAM_S r{};
+    r.iMountType = mount;
+    r.iViewMode = mode;
+    r.f32Angle = angle;
+    r.f32Zoom = 1.0f;
+    return r;
+}
+
+constexpr size_t kGuard = 256;
+constexpr uint8_t kFill = 0xA7;
+
+// A result buffer of a given size plus a guard, and a record with marker values.
+struct Result {
+    explicit Result(size_t n) : buf(n + kGuard, kFill), n_(n) { img = {-1, -1, buf.data(), nullptr, nullptr}; }
+    FCU_PROC_OUT_S Out() { return {0, &img, nullptr}; }
+    bool GuardIntact() const
+    {
+        return std::all_of(buf.begin() + static_cast<std::ptrdiff_t>(n_), buf.end(),
+                           [](uint8_t b) { return b == kFill; });
+    }
+    bool Untouched() const
+    {
+        return std::all_of(buf.begin(), buf.end(), [](uint8_t b) { return b == kFill; }) && img.iWidth == -1 &&
+               img.iHeight == -1 && img.pu8Y == buf.data() && img.pu8U == nullptr && img.pu8V == nullptr;
+    }
+    std::vector<uint8_t> buf;
+    FCU_IMAGE_S img;
+
+  private:
+    size_t n_;
+};
+
+std::string FirstMismatch(const Expected &e, const uint8_t *got)
+{
+    for (size_t i = 0; i < e.bytes.size(); ++i) {
+        if (e.bytes[i] == got[i])
+            continue;
+        std::ostringstream os;
+        const char *plane = i < e.lumaBytes ? "Y" : (i < e.lumaBytes + e.chromaBytes ? "U" : "V");
+        const size_t off = i < e.lumaBytes ? i : (i - e.lumaBytes) % e.chromaBytes;
+        const size_t w = i < e.lumaBytes ? static_cast<size_t>(e.w) : static_cast<size_t>(Half(e.w));
+        os << "first difference in plane " << plane << " at row " << off / w << ", column " << off % w << ": expected "
+           << int{e.bytes[i]} << ", got " << int{got[i]};
+        return os.str();
+    }
+    return "no difference";
+}
+
+// Runs one request on a contiguous source and checks the whole result.
+void ExpectView(void *handle, const Frame &src, const FCU_PROC_PARAM_S &req, const Expected &e)
+{
+    Result res(e.bytes.size());
+    FCU_PROC_OUT_S out = res.Out();
+    FCU_IMAGE_S s = src.Image();
+    ASSERT_EQ(0, QmAlgo_FCU_Process(handle, &s, &req, &out));
+
+    EXPECT_EQ(s.pu8U, s.pu8Y + src.LumaBytes());
+    EXPECT_EQ(s.pu8V, s.pu8U + src.LumaBytes() / 4);
+    EXPECT_EQ(res.img.iWidth, e.w);
+    EXPECT_EQ(res.img.iHeight, e.h);
+    EXPECT_EQ(res.img.pu8Y, res.buf.data());
+    EXPECT_EQ(res.img.pu8U, res.img.pu8Y + e.lumaBytes);
+    EXPECT_EQ(res.img.pu8V, res.img.pu8U + e.chromaBytes);
+    EXPECT_TRUE(std::memcmp(res.buf.data(), e.bytes.data(), e.bytes.size()) == 0) << FirstMismatch(e, res.buf.data());
+    EXPECT_TRUE(res.GuardIntact()) << "bytes written past the end of the view";
+}
+
+struct HandleGuard {
+    explicit HandleGuard(void *p) : h(p) {}
+    ~HandleGuard()
+    {
+        if (h != nullptr)
+            QmAlgo_FCU_Release(h);
+    }
+    HandleGuard(const HandleGuard &) = delete;
+    HandleGuard &operator=(const HandleGuard &) = delete;
+    void *h;
+};
+
+// A created and configured handle, or null when either step fails.
+void *NewHandle(int32_t w, int32_t h, Rect rc, int32_t tableMode)
+{
+    void *p = QmAlgo_FCU_Creat(1);
+    if (p == nullptr)
+        return nullptr;
+    FCU_INIT_PARAM_S prm{};
+    prm.iSrcWidth = w;
+    prm.iSrcHeight = h;
+    prm.iTableMode = tableMode;
+    prm.f32Left = rc.l;
+    prm.f32Right = rc.r;
+    prm.f32Top = rc.t;
+    prm.f32Bottom = rc.b;
+    if (QmAlgo_FCU_Init(p, &prm) != 0) {
+        QmAlgo_FCU_Release(p);
+        return nullptr;
+    }
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+// Configurations and views
+
+struct Config {
+    const char *name;
+    int32_t w, h;
+    Rect rect;
+    // Sizes the geometry must give, as literals: usable radius, sampled
+    // panorama, lookup-table view.
+    int32_t C, panoW, panoH, lutW, lutH;
+};
+
+const Config kConfigs[] = {
+    {"Square1080", 1080, 1080, {0.0f, 1.0f, 0.0f, 1.0f}, 534, 3352, 524, 1064, 600},
+    {"CircleInWide1920", 1920, 1080, {0.21875f, 0.78125f, 0.0f, 1.0f}, 534, 3352, 524, 1064, 600},
+    // Elliptic: the crop window reaches 3 rows past the bottom of the source.
+    {"EllipticFull1920", 1920, 1080, {0.0f, 1.0f, 0.0f, 1.0f}, 538, 3376, 528, 1072, 604},
+    {"EllipticCrop1160", 1920, 1080, {0.2f, 0.8f, 0.0f, 1.0f}, 538, 3376, 528, 1072, 604},
+    // Usable radius 1018 > 800: the panoramas are sampled at half size.
+    {"HalfSampled2048", 2048, 2048, {0.0f, 1.0f, 0.0f, 1.0f}, 1018, 3192, 504, 2032, 1144},
+    {"Odd1001x999", 1001, 999, {0.0f, 1.0f, 0.0f, 1.0f}, 494, 3096, 484, 984, 552},
+    // Rectangles that leave the frame: every entry is clamped into the source.
+    {"OffFrameTopLeft", 1080, 1080, {-0.3f, 0.7f, -0.2f, 0.8f}, 534, 3352, 524, 1064, 600},
+    {"OffFrameBottomRight", 1080, 1080, {0.5f, 1.5f, 0.5f, 1.5f}, 534, 3352, 524, 1064, 600},
+    {"OffFrameElliptic", 1920, 1080, {0.5f, 1.5f, 0.5f, 1.5f}, 538, 3376, 528, 1072, 604},
+};
+
+// Angles for both panoramas: none, a fraction, a negative quarter, two turns,
+// one degree (an odd column count), minus one degree, minus a whole turn.
+const float kAngles[] = {0.0f, 37.5f, -90.0f, 720.0f, 1.0f, -1.0f, -360.0f};
+
+struct ViewReq {
+    const char *name;
+    int32_t mode, mount;
+};
+
+const ViewReq kAllViews[] = {
+    {"Pano360Ceiling", FCU_MODE_PANO360, FCU_MOUNT_CEILING}, {"Pano360Desktop", FCU_MODE_PANO360, FCU_MOUNT_DESKTOP},
+    {"Pano180Ceiling", FCU_MODE_PANO180, FCU_MOUNT_CEILING}, {"Pano180Desktop", FCU_MODE_PANO180, FCU_MOUNT_DESKTOP},
+    {"LookupWall", FCU_MODE_REMAP, FCU_MOUNT_WALL},          {"SourceCopy", FCU_MODE_SOURCE, FCU_MOUNT_CEILING},
+};
+
+// One configured handle with its source frame, geometry and reference
+// tables. Only the configuration in use is kept: the cases run one
+// configuration after the other.
+class Configured {
+  public:
+    explicit Configured(int idx)
+        : idx_(idx), cfg_(kConfigs[idx]), geo_(Derive(cfg_.w, cfg_.h, cfg_.rect)),
+          handle_(NewHandle(cfg_.w, cfg_.h, cfg_.rect, 1)),
+          frame_(cfg_.w, cfg_.h, static_cast<uint32_t>(cfg_.w * 7919 + cfg_.h))
+    {
+    }
+    static Configured &For(int idx)
+    {
+        if (!current_ || current_->idx_ != idx) {
+            current_.reset();
+            current_.reset(new Configured(idx));
+        }
+        return *current_;
+    }
+    static void Drop() { current_.reset(); }
+
+    const Config &Cfg() const { return cfg_; }
+    const Geometry &Geo() const { return geo_; }
+    void *Handle() const { return handle_.h; }
+    const Frame &Src() const { return frame_; }
+    // The unturned panorama strip of mount index 0 or 1, or (2) the
+    // lookup-table view, sampled through reference tables built here.
+    const Expected &Strip(int mountIdx)
+    {
+        Expected &e = strips_[mountIdx];
+        if (e.bytes.empty()) {
+            if (mountIdx == 2)
+                e = Sampled(ChordTable(geo_, false), ChordTable(geo_, true), frame_);
+            else
+                e = Sampled(PanoTable(geo_, mountIdx, false), PanoTable(geo_, mountIdx, true), frame_);
+        }
+        return e;
+    }
+
+  private:
+    int idx_;
+    const Config &cfg_;
+    Geometry geo_;
+    HandleGuard handle_;
+    Frame frame_;
+    Expected strips_[3];
+    static std::unique_ptr<Configured> current_;
+};
+std::unique_ptr<Configured> Configured::current_;
+
+// Releases the last handle before the program ends.
+class DropConfigured : public ::testing::Environment {
+  public:
+    void TearDown() override { Configured::Drop(); }
+};
+::testing::Environment *const kDropConfigured = ::testing::AddGlobalTestEnvironment(new DropConfigured);
+
+TEST(ViewsE2EGeometry, DerivedSizesMatchTheConfiguration)
+{
+    for (const Config &c : kConfigs) {
+        SCOPED_TRACE(c.name);
+        const Geometry g = Derive(c.w, c.h, c.rect);
+        EXPECT_EQ(g.C, c.C);
+        EXPECT_EQ(g.panoW, c.panoW);
+        EXPECT_EQ(g.panoH, c.panoH);
+        EXPECT_EQ(g.lutW, c.lutW);
+        EXPECT_EQ(g.lutH, c.lutH);
+    }
+    // Crop windows of the elliptic and off-frame cases.
+    const Geometry e = Derive(1920, 1080, {0.0f, 1.0f, 0.0f, 1.0f});
+    EXPECT_TRUE(e.elliptic);
+    EXPECT_EQ(e.cropY + e.cropHeight, 1083);
+    EXPECT_EQ(Derive(1920, 1080, {0.2f, 0.8f, 0.0f, 1.0f}).cropWidth, 1160);
+    const Geometry o = Derive(1920, 1080, {0.5f, 1.5f, 0.5f, 1.5f});
+    EXPECT_EQ(o.cropX, 960);
+    EXPECT_EQ(o.cropY, 543);
+}
+
+using ViewCase = std::tuple<int, ViewReq>;
+
+class ViewsE2E : public ::testing::TestWithParam<ViewCase> {};
+
+TEST_P(ViewsE2E, MatchesReference)
+{
+    Configured &su = Configured::For(std::get<0>(GetParam()));
+    ASSERT_NE(su.Handle(), nullptr);
+    const ViewReq v = std::get<1>(GetParam());
+    const Frame &src = su.Src();
+
+    if (v.mode == FCU_MODE_SOURCE) {
+        ExpectView(su.Handle(), src, Request(v.mode, v.mount), SourceView(src, su.Cfg().w, su.Cfg().h));
+    } else if (v.mode == FCU_MODE_REMAP) {
+        ExpectView(su.Handle(), src, Request(v.mode, v.mount), su.Strip(2));
+    } else {
+        const int idx = v.mount == FCU_MOUNT_CEILING ? 0 : 1;
+        for (const float angle : kAngles) {
+            SCOPED_TRACE(::testing::Message() << "angle " << static_cast<double>(angle));
+            ExpectView(su.Handle(), src, Request(v.mode, v.mount, angle),
+                       PanoView(su.Strip(idx), v.mode == FCU_MODE_PANO180, idx, angle));
+        }
+    }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<ViewCase> &info)
+{
+    return std::string(kConfigs[std::get<0>(info.param)].name) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Configs, ViewsE2E,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kConfigs))),
+                                            ::testing::ValuesIn(kAllViews)),
+                         CaseName);
+
+// ---------------------------------------------------------------------------
+// Known pixels, as literal source positions
+
+struct KnownPixel {
+    int config; // index into kConfigs
+    int32_t mode, mount;
+    float angle;
+    bool chroma;        // U plane instead of luma
+    int32_t row, col;   // in the view
+    int32_t srcX, srcY; // in the source plane
+    const char *what;
+};
+
+const KnownPixel kKnownPixels[] = {
+    // 1080 x 1080: centre (536, 536), usable radius 534, inner radius 10.
+    {0, FCU_MODE_PANO360, FCU_MOUNT_CEILING, 0.0f, false, 0, 0, 536, 1070, "ceiling row 0: outer radius"},
+    {0, FCU_MODE_PANO360, FCU_MOUNT_DESKTOP, 0.0f, false, 0, 0, 536, 546, "desktop row 0: inner radius"},
+    {0, FCU_MODE_PANO360, FCU_MOUNT_CEILING, 0.0f, true, 0, 0, 268, 535, "ceiling chroma, radius 267"},
+    {0, FCU_MODE_PANO360, FCU_MOUNT_DESKTOP, 90.0f, false, 0, 838, 536, 546, "quarter turn: 838 columns"},
+    {0, FCU_MODE_PANO360, FCU_MOUNT_DESKTOP, 90.0f, true, 0, 419, 268, 273, "quarter turn: 419 chroma columns"},
+    {0, FCU_MODE_PANO180, FCU_MOUNT_CEILING, 0.0f, false, 0, 0, 536, 2, "two-half ceiling: half a turn on"},
+    {0, FCU_MODE_PANO180, FCU_MOUNT_DESKTOP, 0.0f, false, 524, 0, 536, 526, "two-half desktop: lower half"},
+    {0, FCU_MODE_REMAP, FCU_MOUNT_WALL, 0.0f, false, 300, 532, 536, 536, "lookup view: centre"},
+    {0, FCU_MODE_REMAP, FCU_MOUNT_WALL, 0.0f, false, 300, 0, 4, 536, "lookup view: left end of the diameter"},
+    // 1920 x 1080 elliptic, crop (0, 3), stretch 1920/1080: the outer radius
+    // below the centre lies past the last row and is clamped to row 1079.
+    {2, FCU_MODE_PANO360, FCU_MOUNT_CEILING, 0.0f, false, 0, 0, 960, 1079, "elliptic: clamped to the last row"},
+    // 2048 x 2048: crop (1, 1), centre (1020, 1020), usable radius 1018. The
+    // turn counts sampled columns: a quarter turn of 3192 is 798.
+    {4, FCU_MODE_PANO360, FCU_MOUNT_CEILING, 0.0f, false, 0, 0, 1021, 2039, "half-sampled ceiling row 0"},
+    {4, FCU_MODE_PANO360, FCU_MOUNT_CEILING, 90.0f, false, 0, 798, 1021, 2039, "half-sampled quarter turn"},
+};
+
+TEST(ViewsE2EKnownPixels, MatchLiteralSourcePositions)
+{
+    for (const KnownPixel &k : kKnownPixels) {
+        SCOPED_TRACE(k.what);
+        Configured &su = Configured::For(k.config);
+        ASSERT_NE(su.Handle(), nullptr);
+        const Config &c = su.Cfg();
+        const bool lookup = k.mode == FCU_MODE_REMAP;
+        const int32_t vw = lookup ? c.lutW : c.panoW, vh = lookup ? c.lutH : c.panoH;
+        Result res(static_cast<size_t>(vw) * static_cast<size_t>(vh) +
+                   2 * static_cast<size_t>(Half(vw)) * static_cast<size_t>(Half(vh)));
+        FCU_PROC_OUT_S out = res.Out();
+        FCU_IMAGE_S s = su.Src().Image();
+        const FCU_PROC_PARAM_S req = Request(k.mode, k.mount, k.angle);
+        ASSERT_EQ(0, QmAlgo_FCU_Process(su.Handle(), &s, &req, &out));
+        const size_t outW = static_cast<size_t>(k.chroma ? Half(res.img.iWidth) : res.img.iWidth);
+        const uint8_t *plane = k.chroma ? res.img.pu8U : res.img.pu8Y;
+        const uint8_t *srcPlane = k.chroma ? su.Src().U() : su.Src().Y();
+        const size_t srcStride = static_cast<size_t>(k.chroma ? Half(c.w) : c.w);
+        EXPECT_EQ(int{plane[static_cast<size_t>(k.row) * outW + static_cast<size_t>(k.col)]},
+                  int{srcPlane[static_cast<size_t>(k.srcX) + static_cast<size_t>(k.srcY) * srcStride]});
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Failure paths
+
+// The failure cases run on the 1080 x 1080 configuration. Their result
+// buffers hold the largest of its views, so that a wrong write stays inside.
+constexpr int kFailConfig = 0;
+
+size_t LargestView(const Config &c)
+{
+    auto bytes = [](int32_t w, int32_t h) {
+        return static_cast<size_t>(w) * static_cast<size_t>(h) +
+               2 * static_cast<size_t>(Half(w)) * static_cast<size_t>(Half(h));
+    };
+    return std::max({bytes(c.w, c.h), bytes(c.panoW, c.panoH), bytes(c.lutW, c.lutH)});
+}
+
+TEST(ViewsE2EFailures, WithoutTablesOnlyTheSourceCopyWorks)
+{
+    const Config &c = kConfigs[kFailConfig];
+    HandleGuard h(NewHandle(c.w, c.h, c.rect, 0));
+    ASSERT_NE(h.h, nullptr);
+    const Frame src(c.w, c.h, 7u);
+    for (const ViewReq &v : kAllViews) {
+        SCOPED_TRACE(v.name);
+        const FCU_PROC_PARAM_S req = Request(v.mode, v.mount);
+        if (v.mode == FCU_MODE_SOURCE) {
+            ExpectView(h.h, src, req, SourceView(src, c.w, c.h));
+            continue;
+        }
+        Result res(LargestView(c));
+        FCU_PROC_OUT_S out = res.Out();
+        FCU_IMAGE_S s = src.Image();
+        EXPECT_EQ(FCU_ERR_NULLPTR, QmAlgo_FCU_Process(h.h, &s, &req, &out));
+        EXPECT_TRUE(res.Untouched());
+        // The source's chroma pointers are placed before the missing table is found.
+        EXPECT_EQ(s.pu8U, s.pu8Y + src.LumaBytes());
+        EXPECT_EQ(s.pu8V, s.pu8U + src.LumaBytes() / 4);
+    }
+}
+
+TEST(ViewsE2EFailures, SourceOfAnotherSizeIsRefused)
+{
+    Configured &su = Configured::For(kFailConfig);
+    ASSERT_NE(su.Handle(), nullptr);
+    const Config &c = su.Cfg();
+    for (const int32_t dims : {0, 1}) {
+        const Frame src(dims == 0 ? c.w + 1 : c.w, dims == 0 ? c.h : c.h - 2, 3u);
+        for (const ViewReq &v : kAllViews) {
+            SCOPED_TRACE(v.name);
+            Result res(LargestView(c));
+            FCU_PROC_OUT_S out = res.Out();
+            FCU_IMAGE_S s = src.Image();
+            const FCU_PROC_PARAM_S req = Request(v.mode, v.mount);
+            EXPECT_EQ(FCU_ERR_PARAM, QmAlgo_FCU_Process(su.Handle(), &s, &req, &out));
+            EXPECT_TRUE(res.Untouched());
+            EXPECT_EQ(s.pu8U, nullptr);
+            EXPECT_EQ(s.pu8V, nullptr);
+        }
+    }
+}
+
+TEST(ViewsE2EFailures, NullSourceProducesNothing)
+{
+    Configured &su = Configured::For(kFailConfig);
+    ASSERT_NE(su.Handle(), nullptr);
+    for (const ViewReq &v : kAllViews) {
+        SCOPED_TRACE(v.name);
+        Result res(LargestView(su.Cfg()));
+        FCU_PROC_OUT_S out = res.Out();
+        const FCU_PROC_PARAM_S req = Request(v.mode, v.mount);
+        EXPECT_EQ(0, QmAlgo_FCU_Process(su.Handle(), nullptr, &req, &out));
+        EXPECT_TRUE(res.Untouched());
+    }
+}
+
+TEST(ViewsE2EFailures, WallMountHasNoPanoramas)
+{
+    Configured &su = Configured::For(kFailConfig);
+    ASSERT_NE(su.Handle(), nullptr);
+    for (const int32_t mode : {FCU_MODE_PANO360, FCU_MODE_PANO180}) {
+        Result res(LargestView(su.Cfg()));
+        FCU_PROC_OUT_S out = res.Out();
+        FCU_IMAGE_S s = su.Src().Image();
+        const FCU_PROC_PARAM_S req = Request(mode, FCU_MOUNT_WALL);
+        EXPECT_EQ(FCU_ERR_PARAM, QmAlgo_FCU_Process(su.Handle(), &s, &req, &out)) << "mode 0x" << std::hex << mode;
+        EXPECT_TRUE(res.Untouched());
+        EXPECT_EQ(s.pu8U, nullptr);
+        EXPECT_EQ(s.pu8V, nullptr);
+    }
+}
+
+TEST(ViewsE2EFailures, MissingResultImageWritesNothing)
+{
+    Configured &su = Configured::For(kFailConfig);
+    ASSERT_NE(su.Handle(), nullptr);
+    enum { kNullRecord, kNullImage, kNullLuma };
+    for (const int missing : {kNullRecord, kNullImage, kNullLuma}) {
+        for (const ViewReq &v : kAllViews) {
+            SCOPED_TRACE(::testing::Message() << v.name << ", case " << missing);
+            FCU_IMAGE_S img = {-1, -1, nullptr, nullptr, nullptr};
+            FCU_PROC_OUT_S out = {0, missing == kNullImage ? nullptr : &img, nullptr};
+            FCU_IMAGE_S s = su.Src().Image();
+            const FCU_PROC_PARAM_S req = Request(v.mode, v.mount);
+            EXPECT_EQ(FCU_ERR_NULLPTR,
+                      QmAlgo_FCU_Process(su.Handle(), &s, &req, missing == kNullRecord ? nullptr : &out));
+            EXPECT_EQ(img.iWidth, -1);
+            EXPECT_EQ(img.iHeight, -1);
+            EXPECT_EQ(img.pu8U, nullptr);
+            EXPECT_EQ(img.pu8V, nullptr);
+            EXPECT_EQ(s.pu8U, nullptr);
+            EXPECT_EQ(s.pu8V, nullptr);
+        }
+    }
+}
+
+} // namespace
