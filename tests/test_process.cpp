@@ -134,8 +134,6 @@ TEST_F(ProcessTest, RefusedRequests)
     // A wall mount has no panorama.
     EXPECT_EQ(FCU_ERR_PARAM, Process(0x300, 1));
     EXPECT_EQ(FCU_ERR_PARAM, Process(0x2000, 1));
-    // Outlines and PTZ views are not served yet.
-    EXPECT_EQ(FCU_ERR_PARAM, Process(0x100, 3));
     EXPECT_EQ(0u, Written());
 
     // A source of another size is refused for every view.

@@ -9,6 +9,7 @@
 
 #include "api/fcu_internal.h"
 #include "panorama/fcu_remap.h"
+#include "ptz/fcu_ptz_render.h"
 
 /* Three block copies of the contiguous planes; nothing is converted. */
 static int32_t FCU_CopySource(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst)
@@ -73,8 +74,19 @@ int32_t FCU_DispatchView(FCU_CONTEXT_S *pstCtx, FCU_IMAGE_S *pstSrc, FCU_IMAGE_S
     switch (iFlag) {
     case FCU_VIEW_SOURCE:
         return FCU_CopySource(pstSrc, pstDst);
-    case FCU_VIEW_PTZ:
-        return FCU_ERR_PARAM;
+    case FCU_VIEW_PTZ: {
+        FCU_PTZ_WINDOW_S stWin = {pstReq->iPtzX, pstReq->iPtzY, pstReq->iPtzW, pstReq->iPtzH};
+        if (pstDst != NULL) {
+            pstDst->pu8U = pstDst->pu8Y + (ptrdiff_t)pstReq->iOutWidth * pstReq->iOutHeight;
+            pstDst->pu8V = pstDst->pu8U + (ptrdiff_t)((pstReq->iOutWidth + 1) >> 1) * ((pstReq->iOutHeight + 1) >> 1);
+        }
+        if (m == FCU_MOUNT_IDX_WALL) {
+            return FCU_GetPTZImg2(pstCtx, pstReq->iPtzChannel, pstSrc, pstDst, pstReq->iOutWidth, pstReq->iOutHeight,
+                                  &stWin, m, pstReq->iDirX, pstReq->iDirY);
+        }
+        return FCU_GetPTZImg(pstCtx, pstReq->iPtzChannel, pstSrc, pstDst, pstReq->iOutWidth, pstReq->iOutHeight,
+                             &stWin, m, pstReq->iDirX, pstReq->iDirY);
+    }
     case FCU_VIEW_PANO180:
     case FCU_VIEW_PANO360:
         /* A handle configured without tables has no panorama: refused before

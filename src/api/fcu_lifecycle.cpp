@@ -10,6 +10,7 @@
 #include "api/fcu_internal.h"
 #include "mem/qm_mem.h"
 #include "panorama/fcu_tables.h"
+#include "ptz/fcu_ptz_geometry.h"
 
 void FCU_ReleaseBuild(FCU_CONTEXT_S *pstCtx)
 {
@@ -53,7 +54,15 @@ static int32_t FCU_RunBuildChain(FCU_CONTEXT_S *pstCtx)
     if (iRet != 0) {
         return iRet;
     }
-    return FCU_InitMapTables(pstCtx);
+    iRet = FCU_InitMapTables(pstCtx);
+    if (iRet != 0) {
+        return iRet;
+    }
+    iRet = FCU_InitPTZHome(pstCtx);
+    if (iRet != 0) {
+        return iRet;
+    }
+    return FCU_InitWallHome(pstCtx);
 }
 
 int32_t QmAlgo_FCU_Init(void *pvHandle, const FCU_INIT_PARAM_S *pstParam)

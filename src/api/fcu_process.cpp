@@ -1,21 +1,25 @@
 /*
  * QmAlgo_FCU_Process, the per-frame entry: checks the request and the
  * source, chooses the view and its table set, turns the rotation angle into
- * a table shift, and hands a view request to the dispatcher. It changes
- * nothing in the handle. PTZ views and outlines are not served yet.
+ * a table shift or has a PTZ window placed, and hands a view request to the
+ * dispatcher. It changes nothing in the handle but the PTZ channel caches.
+ * Outlines are not served yet.
  */
 #include "api/fcu_internal.h"
 #include "api/fcu_numeric.h"
+#include "api/fcu_ptz_place.h"
 
 int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_PARAM_S *pstReq,
                            FCU_PROC_OUT_S *pstOut)
 {
     FCU_CONTEXT_S *pstCtx = (FCU_CONTEXT_S *)pvHandle;
     FCU_VIEW_REQ_S stView = {};
+    FCU_WINDOW_SIZE_S stSize;
 
     if (pstCtx == NULL || pstReq == NULL) {
         return FCU_ERR_NULLPTR;
     }
+    FCU_CalcWindowSizes(pstCtx, pstReq, &stSize);
     if (pstReq->iOutline != 0) {
         return FCU_ERR_PARAM;
     }
@@ -39,7 +43,10 @@ int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_P
         stView.iShift = FCU_TruncF(f32Width * (pstReq->f32Angle / f32Turn));
     }
     if (stView.iViewFlag == FCU_VIEW_PTZ) {
-        return FCU_ERR_PARAM;
+        const int32_t iRet = FCU_PlacePTZWindow(pstCtx, pstReq, stView.iMountIdx, &stSize, &stView);
+        if (iRet != 0) {
+            return iRet;
+        }
     }
     return FCU_DispatchView(pstCtx, pstSrc, pstOut != NULL ? pstOut->pstImage : NULL, &stView);
 }

@@ -1,0 +1,231 @@
+/*
+ * The PTZ mapping tables of the nine channel slots. A slot keeps its tables
+ * (and, for the ceiling and desktop mounts, the polar cache of its pixels'
+ * fisheye distance and angle) until a request with another key arrives;
+ * the blocks only grow. All blocks are taken under segment 1. Single
+ * precision in the order written; runs only when a slot's key changes.
+ */
+#include "ptz/fcu_ptz_map.h"
+
+#include <math.h>
+
+#include "api/fcu_numeric.h"
+
+/* Segment of the channel caches, whatever the handle's. */
+#define FCU_PTZ_CACHE_SEG 1
+
+uint16_t FCU_SubpixValue(float f32Scaled)
+{
+    const int32_t iV = FCU_TruncF(f32Scaled);
+
+    return (uint16_t)(iV < 0 ? 0 : (iV > 65535 ? 65535 : iV));
+}
+
+static float FCU_SqrtNonNeg(float f32V)
+{
+    /* A negative argument has no real root: take the nearest real position. */
+    return sqrtf(f32V > 0.0f ? f32V : 0.0f);
+}
+
+/* Keeps the slot's table blocks when they are large enough, else replaces
+ * them; on failure the slot is left without tables. */
+static int32_t FCU_EnsureMapBlocks(FCU_PTZ_SLOT_S *pstSlot, int32_t w, int32_t h)
+{
+    const int64_t i64Need = (int64_t)4 * w * h;
+
+    if (pstSlot->iMapBytes >= i64Need) {
+        return 0;
+    }
+    FCU_Free(pstSlot->pstMapY);
+    FCU_Free(pstSlot->pstMapC);
+    pstSlot->pstMapY = NULL;
+    pstSlot->pstMapC = NULL;
+    pstSlot->iMapBytes = 0;
+    if (i64Need > INT32_MAX) {
+        return FCU_ERR_NOMEM;
+    }
+    pstSlot->pstMapY = (FCU_SUBPIX_S *)FCU_Malloc(FCU_PTZ_CACHE_SEG, (int32_t)i64Need);
+    if (pstSlot->pstMapY != NULL) {
+        pstSlot->pstMapC = (FCU_SUBPIX_S *)FCU_Malloc(FCU_PTZ_CACHE_SEG, 4 * (w >> 1) * (h >> 1));
+    }
+    if (pstSlot->pstMapY == NULL || pstSlot->pstMapC == NULL) {
+        FCU_Free(pstSlot->pstMapY);
+        pstSlot->pstMapY = NULL;
+        pstSlot->pstMapC = NULL;
+        return FCU_ERR_NOMEM;
+    }
+    pstSlot->iMapBytes = (int32_t)i64Need;
+    return 0;
+}
+
+static void FCU_DropSlotBlocks(FCU_PTZ_SLOT_S *pstSlot)
+{
+    FCU_ReleasePTZSlot(pstSlot);
+    pstSlot->iMapBytes = 0;
+}
+
+/* Luma and chroma entries of view pixel (j, i); the chroma entry of a 2 x 2
+ * block comes from its bottom-right pixel. */
+static void FCU_StoreEntry(FCU_PTZ_SLOT_S *pstSlot, int32_t w, int32_t i, int32_t j, float X, float Y)
+{
+    FCU_SUBPIX_S *pstY = &pstSlot->pstMapY[(ptrdiff_t)i * w + j];
+
+    pstY->u16X = FCU_SubpixValue(X * 8.0f);
+    pstY->u16Y = FCU_SubpixValue(Y * 8.0f);
+    if ((i & 1) && (j & 1)) {
+        FCU_SUBPIX_S *pstC = &pstSlot->pstMapC[(ptrdiff_t)(i >> 1) * ((w + 1) >> 1) + (j >> 1)];
+        pstC->u16X = FCU_SubpixValue(X * 4.0f);
+        pstC->u16Y = FCU_SubpixValue(Y * 4.0f);
+    }
+}
+
+int32_t FCU_BuildPTZMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WINDOW_S *pstWin, int32_t iMountIdx,
+                        int32_t iDirX, int32_t iDirY)
+{
+    FCU_PTZ_SLOT_S *pstSlot = &pstCtx->astPtzSlot[iSlot];
+    const FCU_MAP_PLANE_S *pstPlane = &pstCtx->stPtzPlane.stMain;
+    const int32_t w = pstWin->iW;
+    const int32_t h = pstWin->iH;
+    const int32_t hx = pstCtx->iPtzHomeX;
+    const int32_t hy = pstCtx->iPtzHomeY;
+    const int32_t cx0 = pstPlane->iWidth >> 1;
+    const int32_t cy0 = pstPlane->iHeight >> 1;
+    int32_t iFresh = 0;
+    int32_t dx;
+    int32_t dy;
+    int32_t iAxisX;
+    int32_t iAxisY;
+    float d;
+    float f32InvL;
+    float G;
+    float f32Phi;
+    int32_t i;
+    int32_t j;
+
+    if (pstSlot->iMountIdx == iMountIdx && pstSlot->iKeyX == iDirX && pstSlot->iKeyY == iDirY &&
+        pstSlot->iWidth == w && pstSlot->iHeight == h && pstSlot->pstMapY != NULL && pstSlot->pstMapC != NULL) {
+        return 0;
+    }
+    pstSlot->iKeyX = iDirX;
+    pstSlot->iKeyY = iDirY;
+    pstSlot->iWidth = w;
+    pstSlot->iHeight = h;
+    pstSlot->iMountIdx = iMountIdx;
+
+    if (pstSlot->pstPolar == NULL || pstSlot->iPolarWidth != w || pstSlot->iPolarHeight != h) {
+        FCU_Free(pstSlot->pstPolar);
+        pstSlot->pstPolar = (FCU_POLAR_S *)FCU_Malloc(FCU_PTZ_CACHE_SEG, 16 * w * h);
+        iFresh = 1;
+    }
+    if (pstSlot->pstPolar == NULL || FCU_EnsureMapBlocks(pstSlot, w, h) != 0) {
+        FCU_DropSlotBlocks(pstSlot);
+        return FCU_ERR_NOMEM;
+    }
+
+    dx = pstWin->iX - hx;
+    dy = pstWin->iY - hy;
+    d = sqrtf((float)(dx * dx + dy * dy));
+    /* A window centred on the home point has no axis: it is turned as one
+     * straight above it, the way windows are placed. */
+    iAxisX = dx;
+    iAxisY = dy;
+    if (d == 0.0f) {
+        iAxisX = 0;
+        iAxisY = -1;
+        d = 1.0f;
+    }
+    f32InvL = 1.0f / (d * (iMountIdx == FCU_MOUNT_IDX_CEILING ? 1.0f : -1.0f));
+    G = sqrtf((float)(iDirX * iDirX + iDirY * iDirY));
+    /* A target at the centre has no direction: the view looks straight up. */
+    f32Phi = G > 0.0f ? acosf((float)iDirX / G) : acosf(0.0f);
+    if (iDirY > 0) {
+        f32Phi = (float)(6.2831852 - (double)f32Phi);
+    }
+
+    if (iFresh || fabsf(pstSlot->f32PolarDist - G) > 2.0f || pstSlot->iPolarWidth != w ||
+        pstSlot->iPolarHeight != h || pstSlot->iPolarMountIdx != iMountIdx) {
+        for (i = 0; i < h; i++) {
+            FCU_POLAR_S *pstRow = &pstSlot->pstPolar[(ptrdiff_t)i * w];
+            for (j = 0; j < w; j++) {
+                const int32_t u = j - (w >> 1);
+                const int32_t v = i - (h >> 1);
+                const int32_t S = iAxisX * u - iAxisY * v;
+                const int32_t T = iAxisX * v + iAxisY * u;
+                const float f32Pu = (((float)dx - (float)T * f32InvL) + (float)hx) - (float)cx0;
+                const float f32Pv = (((float)S * f32InvL + (float)dy) + (float)hy) - (float)cy0;
+                FCU_PTZToPolar(f32Pu, f32Pv, pstCtx->iRadius, &pstRow[j].f32Rho, &pstRow[j].f32Theta);
+            }
+        }
+        pstSlot->f32PolarDist = G;
+    }
+    pstSlot->iPolarWidth = w;
+    pstSlot->iPolarHeight = h;
+    pstSlot->iPolarMountIdx = iMountIdx;
+
+    for (i = 0; i < h; i++) {
+        const FCU_POLAR_S *pstRow = &pstSlot->pstPolar[(ptrdiff_t)i * w];
+        for (j = 0; j < w; j++) {
+            const float a = f32Phi + pstRow[j].f32Theta;
+            const float X = sinf(a) * pstRow[j].f32Rho + (float)pstCtx->iHalfWidth;
+            const float Y = cosf(a) * pstRow[j].f32Rho + (float)pstCtx->iHalfHeight;
+            FCU_StoreEntry(pstSlot, w, i, j, X, Y);
+        }
+    }
+    return 0;
+}
+
+int32_t FCU_BuildWallMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WINDOW_S *pstWin, int32_t iMountIdx)
+{
+    FCU_PTZ_SLOT_S *pstSlot = &pstCtx->astPtzSlot[iSlot];
+    const int32_t w = pstWin->iW;
+    const int32_t h = pstWin->iH;
+    const int32_t iRp = pstCtx->iRadiusUse;
+    int32_t x0;
+    int32_t y0;
+    float P2;
+    float P2i;
+    float E;
+    int32_t i;
+    int32_t j;
+
+    if (pstSlot->iMountIdx == iMountIdx && pstSlot->iKeyX == pstWin->iX && pstSlot->iKeyY == pstWin->iY &&
+        pstSlot->iWidth == w && pstSlot->iHeight == h && pstSlot->pstMapY != NULL && pstSlot->pstMapC != NULL) {
+        return 0;
+    }
+    pstSlot->iMountIdx = iMountIdx;
+    pstSlot->iKeyX = pstWin->iX;
+    pstSlot->iKeyY = pstWin->iY;
+    pstSlot->iWidth = w;
+    pstSlot->iHeight = h;
+    if (FCU_EnsureMapBlocks(pstSlot, w, h) != 0) {
+        return FCU_ERR_NOMEM;
+    }
+
+    /* The window's top-left relative to the plane point (Rp, Rp), made even. */
+    x0 = (pstWin->iX - iRp - (w >> 1)) & ~1;
+    y0 = (pstWin->iY - iRp - (h >> 1)) & ~1;
+    P2 = (float)iRp * (float)iRp;
+    P2i = (float)(iRp * iRp);
+    E = (float)(((w / 2) * w) / 2);
+    for (i = 0; i < h; i++) {
+        const float yr = (float)(i + y0);
+        const float g = yr < 0.0f ? -1.0f : 1.0f;
+        float K = P2 / (g + yr);
+        K = K * K;
+        const float O = FCU_SqrtNonNeg(K - E);
+        for (j = 0; j < w; j++) {
+            const int32_t u = j - w / 2;
+            const float xc = (float)(j + x0);
+            /* The row is bent into an arc that meets the straight row at the
+             * window's left and right edges. */
+            const float N = FCU_SqrtNonNeg(K - (float)u * (float)u);
+            const float yc = yr + (N - O) * g;
+            const float M = FCU_SqrtNonNeg(P2i - yc * yc);
+            /* Half a pixel is added before the scaling to 1/8 pixel. */
+            const float X = (float)((double)((M * xc) / (float)iRp + (float)pstCtx->iCenterX) + 0.5);
+            const float Y = (float)((double)((float)pstCtx->iCenterY + yc) + 0.5);
+            FCU_StoreEntry(pstSlot, w, i, j, X, Y);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,60 @@
+/*
+ * The portable bilinear kernel of the PTZ renderer. Exactly this order, in
+ * float, without contraction: the sample is truncated, so one ulp decides
+ * the byte. Reads only the plane described; no checks beyond the clamp of
+ * a neighbourhood that leaves the plane (the fit test admits corners a
+ * little outside the usable circle, and wall rows bend outwards).
+ */
+#include "ptz/fcu_ptz_sample_row.h"
+
+#include <stddef.h>
+
+#include "api/fcu_numeric.h"
+
+static inline int32_t FCU_Clamp(int64_t i64V, int32_t iMax)
+{
+    return i64V < 0 ? 0 : (i64V > iMax ? iMax : (int32_t)i64V);
+}
+
+void FCU_SampleRowBilinear_C(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
+                             int32_t iCount)
+{
+    const uint8_t *pu8 = pstPlane->pu8Plane;
+    const int32_t iStride = pstPlane->iStride;
+    const int32_t iLastCol = iStride - 1;
+    const int32_t iLastRow = pstPlane->iRows - 1;
+    int32_t i;
+
+    for (i = 0; i < iCount; i++) {
+        const float x = ((float)pstMap[i].u16X * pstPlane->f32Sx) * 0.125f + pstPlane->f32Ox;
+        const float y = ((float)pstMap[i].u16Y * pstPlane->f32Sy) * 0.125f;
+        const int32_t xi = FCU_TruncF(x);
+        const int32_t yi = FCU_TruncF(y);
+        const float fx = x - (float)xi;
+        const float fy = y - (float)yi;
+        const int64_t i64Row = (int64_t)pstPlane->iRow0 + yi;
+        ptrdiff_t iOff0;
+        ptrdiff_t iOff1;
+        int32_t iCol0;
+        int32_t iCol1;
+
+        if ((uint32_t)xi < (uint32_t)iLastCol && i64Row >= 0 && i64Row < iLastRow) {
+            iCol0 = xi;
+            iCol1 = xi + 1;
+            iOff0 = (ptrdiff_t)i64Row * iStride;
+            iOff1 = iOff0 + iStride;
+        } else {
+            iCol0 = FCU_Clamp(xi, iLastCol);
+            iCol1 = FCU_Clamp((int64_t)xi + 1, iLastCol);
+            iOff0 = (ptrdiff_t)FCU_Clamp(i64Row, iLastRow) * iStride;
+            iOff1 = (ptrdiff_t)FCU_Clamp(i64Row + 1, iLastRow) * iStride;
+        }
+        const float p00 = (float)pu8[iOff0 + iCol0];
+        const float p01 = (float)pu8[iOff0 + iCol1];
+        const float p10 = (float)pu8[iOff1 + iCol0];
+        const float p11 = (float)pu8[iOff1 + iCol1];
+        const float f32Top = (p01 - p00) * fx + p00;
+        const float f32Bottom = (p11 - p10) * fx + p10;
+        pu8Dst[i] = (uint8_t)FCU_TruncF((f32Bottom - f32Top) * fy + f32Top);
+    }
+}
