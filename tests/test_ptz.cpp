@@ -4,6 +4,7 @@
 // that keep every request well defined.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -449,6 +450,166 @@ TEST_F(SlotTest, FailedBuildLeavesTheSlotEmpty)
         EXPECT_EQ(iLive, QM_MEM_TestLiveBlocks());
     }
     ASSERT_EQ(0, Build(7, 300, 300, 0));
+}
+
+// The pull-in: a window that does not fit moves 10 plane pixels at a time
+// towards the home point; the request is refused but the view is rendered
+// from the last position.
+TEST_F(SlotTest, PullInRendersFromTheLastPosition)
+{
+    FCU_CONTEXT_S *pstCtx = h_.Ctx();
+    const int32_t hx = pstCtx->iPtzHomeX, hy = pstCtx->iPtzHomeY;
+    // The farthest window straight above the home point that still fits.
+    int32_t iFit = 0;
+    for (int32_t d = 10; d < 600; d++) {
+        const FCU_PTZ_WINDOW_S stWin = {hx, hy - d, 320, 180};
+        if (FCU_PTZCornersToFish(pstCtx, &stWin, FCU_MOUNT_IDX_CEILING) == 0) {
+            iFit = d;
+        }
+    }
+    ASSERT_GT(iFit, 100);
+    // 25 pixels too far: the third step of 10 brings it inside.
+    FCU_PTZ_WINDOW_S stWin = {hx, hy - (iFit + 25), 320, 180};
+    stOut_ = FCU_IMAGE_S{0, 0, out_.data(), out_.data() + 320 * 180, out_.data() + 320 * 180 * 5 / 4};
+    EXPECT_EQ(FCU_ERR_PARAM, FCU_GetPTZImg(pstCtx, 0, &stSrc_, &stOut_, 320, 180, &stWin, 0, 0, -(iFit + 25)));
+    EXPECT_EQ(hy - (iFit + 25) + 30, stWin.iY);
+    EXPECT_EQ(320, stOut_.iWidth);
+    const std::vector<uint8_t> pulled(out_.begin(), out_.begin() + 320 * 180 * 3 / 2);
+    FCU_PTZ_WINDOW_S stThere = stWin;
+    EXPECT_EQ(0, FCU_GetPTZImg(pstCtx, 1, &stSrc_, &stOut_, 320, 180, &stThere, 0, 0, -(iFit + 25)));
+    EXPECT_TRUE(std::equal(pulled.begin(), pulled.end(), out_.begin()));
+
+    // 4 pixels from the home point it can never fit: 20 steps, refused, rendered.
+    std::fill(out_.begin(), out_.end(), 0);
+    FCU_PTZ_WINDOW_S stNear = {hx, hy - 4, 320, 180};
+    EXPECT_EQ(FCU_ERR_PARAM, FCU_GetPTZImg(pstCtx, 2, &stSrc_, &stOut_, 320, 180, &stNear, 0, 0, -4));
+    EXPECT_EQ(hy - 4, stNear.iY);
+    EXPECT_NE(0u, static_cast<size_t>(std::count_if(out_.begin(), out_.begin() + 320 * 180, [](uint8_t u) { return u != 0; })));
+    // Without a source only the corners are published.
+    std::fill(out_.begin(), out_.end(), 0xCD);
+    FCU_PTZ_WINDOW_S stAway = {hx, hy - 200, 320, 180};
+    EXPECT_EQ(0, FCU_GetPTZImg(pstCtx, 2, nullptr, &stOut_, 320, 180, &stAway, 0, 0, -200));
+    EXPECT_EQ(hx + 160, g_astPointOnPTZ[0].iX);
+    EXPECT_EQ(0xCD, out_[0]);
+}
+
+// The wall view is rendered at the window's size into intermediate planes
+// taken under the handle's segment, then scaled; the channel caches are
+// taken under segment 1 whatever the handle's.
+TEST(PtzMemory, SegmentsTagsAndRelease)
+{
+    const int32_t iBefore = fcu_test::TotalHeld();
+    std::vector<QM_MEM_TEST_EVENT_S> events;
+    {
+        fcu_test::Handle h(5);
+        ASSERT_EQ(0, h.Init(1080, 1080, kFull, 0));
+        std::vector<uint8_t> src(1080 * 1080 * 3 / 2, 128);
+        // Ceiling and desktop views come out at the window's size (up to 744 x 428 here).
+        std::vector<uint8_t> out(744 * 428 * 3 / 2);
+        QM_MEM_TestSetObserver(
+            [](const QM_MEM_TEST_EVENT_S *e, void *u) {
+                static_cast<std::vector<QM_MEM_TEST_EVENT_S> *>(u)->push_back(*e);
+            },
+            &events);
+        for (int32_t iMount : {1, 2, 3}) {
+            for (float z : {1.0f, 2.0f, 1.3f}) {
+                FCU_IMAGE_S stSrc{1080, 1080, src.data(), nullptr, nullptr};
+                FCU_IMAGE_S stDst{0, 0, out.data(), nullptr, nullptr};
+                FCU_PROC_OUT_S stOut{0, &stDst, nullptr};
+                FCU_PROC_PARAM_S stReq{};
+                stReq.iMountType = iMount;
+                stReq.iViewMode = 0x100;
+                stReq.iPtzChannel = iMount;
+                stReq.f32PosX = 0.6f;
+                stReq.f32PosY = 0.3f;
+                stReq.f32Zoom = z;
+                stReq.iOutWidth = 640;
+                stReq.iOutHeight = 480;
+                const int32_t iRet = QmAlgo_FCU_Process(h.Get(), &stSrc, &stReq, &stOut);
+                EXPECT_TRUE(iRet == 0 || iRet == FCU_ERR_PARAM) << iMount << " " << z;
+            }
+        }
+        QM_MEM_TestSetObserver(nullptr, nullptr);
+    }
+    EXPECT_EQ(iBefore, fcu_test::TotalHeld());
+    int32_t iPlanes = 0, iCaches = 0;
+    for (const auto &e : events) {
+        if (std::strcmp(e.pcTag, "FCU_GetPTZImg2") == 0) {
+            EXPECT_EQ(5, e.iSeg);
+            EXPECT_TRUE(e.iLine >= 2136 && e.iLine <= 2138 ? e.iOp == 1 : e.iOp == 0) << e.iLine;
+            iPlanes++;
+        } else if (e.iOp == 1) {
+            EXPECT_STREQ("FCU_Malloc", e.pcTag);
+            EXPECT_EQ(1, e.iSeg);
+            iCaches++;
+        }
+    }
+    // Two of the three wall zooms need scaling: three planes taken and given back each.
+    EXPECT_EQ(12, iPlanes);
+    EXPECT_GT(iCaches, 0);
+}
+
+// PTZ tables hold 16-bit positions in 1/8 pixel: a working frame of 8192
+// pixels cannot be addressed, so PTZ requests are refused; other views work.
+TEST(PtzLimits, LargeWorkingFrameRefusesPtz)
+{
+    fcu_test::Handle h(1);
+    ASSERT_EQ(0, h.Init(8200, 8200, kFull, 0));
+    ASSERT_EQ(8192, h.Ctx()->iWorkWidth);
+    std::vector<uint8_t> src(static_cast<size_t>(8200) * 8200 * 3 / 2, 9);
+    std::vector<uint8_t> out(src.size(), 0);
+    FCU_IMAGE_S stSrc{8200, 8200, src.data(), nullptr, nullptr};
+    FCU_IMAGE_S stDst{0, 0, out.data(), nullptr, nullptr};
+    FCU_PROC_OUT_S stOut{0, &stDst, nullptr};
+    FCU_PROC_PARAM_S stReq{};
+    stReq.iMountType = 3;
+    stReq.iViewMode = 0x100;
+    stReq.f32PosX = 0.6f;
+    stReq.f32PosY = 0.3f;
+    stReq.f32Zoom = 1.0f;
+    stReq.iOutWidth = 640;
+    stReq.iOutHeight = 480;
+    EXPECT_EQ(FCU_ERR_PARAM, QmAlgo_FCU_Process(h.Get(), &stSrc, &stReq, &stOut));
+    EXPECT_EQ(0, stDst.iWidth);
+    stReq.iViewMode = 0x500;
+    EXPECT_EQ(0, QmAlgo_FCU_Process(h.Get(), &stSrc, &stReq, &stOut));
+    EXPECT_EQ(8200, stDst.iWidth);
+}
+
+// Requests that cannot make a view are refused before anything is placed,
+// published or rendered.
+TEST(PtzLimits, RefusedBeforePlacement)
+{
+    fcu_test::Handle h(1);
+    ASSERT_EQ(0, h.Init(1080, 1080, kFull, 0));
+    std::vector<uint8_t> src(1080 * 1080 * 3 / 2, 9);
+    std::vector<uint8_t> out(1 << 20, 0xEE);
+    const struct {
+        int32_t iMount, iOutW, iOutH;
+        float z;
+    } aCases[] = {{0, 640, 480, 1.0f}, {4, 640, 480, 1.0f}, {-1, 640, 480, 1.0f}, {3, 0, 480, 1.0f},
+                  {3, 640, 4, 1.0f},   {1, -640, 480, 1.0f}, {1, 640, 480, std::nanf("")}, {2, 7, 480, 1.0f}};
+    FCU_PublishInt(&g_iPTZ_x, 999);
+    FCU_PublishPoint(&g_astPointOnPTZ[0], 998, 997);
+    for (const auto &c : aCases) {
+        FCU_IMAGE_S stSrc{1080, 1080, src.data(), nullptr, nullptr};
+        FCU_IMAGE_S stDst{0, 0, out.data(), nullptr, nullptr};
+        FCU_PROC_OUT_S stOut{0, &stDst, nullptr};
+        FCU_PROC_PARAM_S stReq{};
+        stReq.iMountType = c.iMount;
+        stReq.iViewMode = 0x100;
+        stReq.f32PosX = 0.6f;
+        stReq.f32PosY = 0.3f;
+        stReq.f32Zoom = c.z;
+        stReq.iOutWidth = c.iOutW;
+        stReq.iOutHeight = c.iOutH;
+        EXPECT_EQ(FCU_ERR_PARAM, QmAlgo_FCU_Process(h.Get(), &stSrc, &stReq, &stOut)) << c.iMount << " " << c.iOutW;
+        EXPECT_EQ(0, stDst.iWidth);
+        EXPECT_EQ(nullptr, stDst.pu8U);
+    }
+    EXPECT_EQ(999, g_iPTZ_x);
+    EXPECT_EQ(998, g_astPointOnPTZ[0].iX);
+    EXPECT_EQ(0xEE, out[0]);
 }
 
 } // namespace
