@@ -1,0 +1,2 @@
+// Point transforms and point correction (being written).
+#include <gtest/gtest.h>
