@@ -178,24 +178,12 @@ TEST(Lifecycle, SecondInitReconfigures)
     EXPECT_EQ(420, h.Ctx()->iCropX);
 }
 
-TEST(Lifecycle, LibInfoAndEntryPointsNotYetServing)
+TEST(Lifecycle, LibInfoWritesNothing)
 {
     int32_t iAny = 0;
     EXPECT_EQ(0, QmAlgo_FCU_GetLibInfo(nullptr));
     EXPECT_EQ(0, QmAlgo_FCU_GetLibInfo(&iAny));
     EXPECT_EQ(0, iAny);
-
-    fcu_test::Handle h(1);
-    ASSERT_EQ(0, h.Init(1080, 1080, kFull, 0));
-    FCU_INIT_PARAM_S st = fcu_test::Param(1080, 1080, kFull, 0);
-    FCU_PROC_PARAM_S stReq{};
-    FCU_POINT_PARAM_S stPt{};
-    FCU_POINTF_S stIn{0.5f, 0.5f};
-    FCU_POINTF_S stOut{-1.0f, -1.0f};
-    EXPECT_EQ(FCU_ERR_PARAM, QmAlgo_FCU_Ctrl(h.Get(), &st));
-    EXPECT_EQ(FCU_ERR_PARAM, QmAlgo_FCU_Point_Transform(h.Get(), &stPt, &stOut));
-    EXPECT_EQ(FCU_ERR_PARAM, QmAlgo_FCU_CorrectPoint(h.Get(), &stReq, &stIn, &stOut));
-    EXPECT_EQ(-1.0f, stOut.f32X);
 }
 
 } // namespace

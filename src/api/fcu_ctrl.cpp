@@ -1,12 +1,68 @@
 /*
- * QmAlgo_FCU_Ctrl, the run-time reconfiguration of a live handle. Not
- * available yet: every call is refused and the handle is left as it is.
+ * QmAlgo_FCU_Ctrl, the run-time reconfiguration of a live handle. It always
+ * re-derives the working frame and the crop window; with iTableMode 2 it
+ * releases and rebuilds everything from the circle on (the tables only if
+ * the handle's Init asked for them). A record the handle cannot take is
+ * refused before anything changes: it is first tried on a copy.
  */
+#include <stdint.h>
+
+#include "api/fcu_geometry.h"
 #include "api/fcu_internal.h"
+
+#define FCU_CTRL_REBUILD 2
+
+/* Derives the geometry of a record on a copy of the handle and checks it as
+ * Init would; nothing of the handle changes. */
+static int32_t FCU_TryCtrl(const FCU_CONTEXT_S *pstCtx, const FCU_INIT_PARAM_S *pstParam)
+{
+    static const FCU_RECT_S stFull = {0.0f, 1.0f, 0.0f, 1.0f};
+    FCU_CONTEXT_S stTry = *pstCtx;
+    int32_t iRet;
+
+    stTry.stParam = *pstParam;
+    FCU_CalcWorkFrame(&stTry, FCU_CALLER_CTRL);
+    iRet = FCU_CheckWorkFrame(&stTry);
+    if (iRet != 0 || pstParam->iTableMode != FCU_CTRL_REBUILD) {
+        return iRet;
+    }
+    iRet = FCU_CalcCircle(&stTry, &stFull);
+    if (iRet != 0) {
+        return iRet;
+    }
+    return FCU_CheckRadius(&stTry);
+}
 
 int32_t QmAlgo_FCU_Ctrl(void *pvHandle, const FCU_INIT_PARAM_S *pstParam)
 {
-    (void)pvHandle;
-    (void)pstParam;
-    return FCU_ERR_PARAM;
+    FCU_CONTEXT_S *pstCtx = (FCU_CONTEXT_S *)pvHandle;
+    int32_t iRet;
+
+    if (pstCtx == NULL || pstParam == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    if ((uint32_t)pstParam->iSrcWidth - 1u > (uint32_t)(FCU_SIZE_MAX - 1) ||
+        (uint32_t)pstParam->iSrcHeight - 1u > (uint32_t)(FCU_SIZE_MAX - 1)) {
+        return FCU_ERR_PARAM;
+    }
+    /* Without a rebuild the tables keep indexing the frame they were built
+     * for: a frame of another size would be read outside. */
+    if (pstParam->iTableMode != FCU_CTRL_REBUILD && (pstParam->iSrcWidth != pstCtx->stParam.iSrcWidth ||
+                                                     pstParam->iSrcHeight != pstCtx->stParam.iSrcHeight)) {
+        return FCU_ERR_PARAM;
+    }
+    iRet = FCU_TryCtrl(pstCtx, pstParam);
+    if (iRet != 0) {
+        return iRet;
+    }
+
+    pstCtx->stParam = *pstParam;
+    pstCtx->iCtrlDone = 1;
+    FCU_CalcWorkFrame(pstCtx, FCU_CALLER_CTRL);
+    iRet = FCU_CalcCropWindow(pstCtx);
+    if (iRet != 0 || pstParam->iTableMode != FCU_CTRL_REBUILD) {
+        return iRet;
+    }
+    FCU_ResetBuild(pstCtx);
+    return FCU_BuildFromCircle(pstCtx);
 }

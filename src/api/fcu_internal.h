@@ -108,5 +108,12 @@ void FCU_Free(void *p);
  * four map-table records and the coordinate-mapping table) and clears the
  * pointers. The PTZ channel caches and the handle stay. */
 void FCU_ReleaseBuild(FCU_CONTEXT_S *pstCtx);
+/* Builds everything from the circle on, from the working frame and crop
+ * window in place: the circle and its square (refusing a circle the views
+ * cannot use), the planes and tables, the home points, the coordinate
+ * mapping. The first failing step ends it. */
+int32_t FCU_BuildFromCircle(FCU_CONTEXT_S *pstCtx);
+/* Gives back a previous build and makes every PTZ channel cache rebuild. */
+void FCU_ResetBuild(FCU_CONTEXT_S *pstCtx);
 
 #endif /* FCU_INTERNAL_H */

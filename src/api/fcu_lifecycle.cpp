@@ -39,9 +39,17 @@ void *QmAlgo_FCU_Creat(int32_t iSeg)
     return pstCtx;
 }
 
-/* The configuration chain from the circle on, shared with the rebuild of a
- * reconfiguration. */
-static int32_t FCU_RunBuildChain(FCU_CONTEXT_S *pstCtx)
+void FCU_ResetBuild(FCU_CONTEXT_S *pstCtx)
+{
+    int32_t i;
+
+    FCU_ReleaseBuild(pstCtx);
+    for (i = 0; i < FCU_PTZ_SLOT_NUM; i++) {
+        FCU_InvalidatePTZSlot(&pstCtx->astPtzSlot[i]);
+    }
+}
+
+int32_t FCU_BuildFromCircle(FCU_CONTEXT_S *pstCtx)
 {
     static const FCU_RECT_S stFull = {0.0f, 1.0f, 0.0f, 1.0f};
     int32_t iRet;
@@ -62,7 +70,11 @@ static int32_t FCU_RunBuildChain(FCU_CONTEXT_S *pstCtx)
     if (iRet != 0) {
         return iRet;
     }
-    return FCU_InitWallHome(pstCtx);
+    iRet = FCU_InitWallHome(pstCtx);
+    if (iRet != 0) {
+        return iRet;
+    }
+    return FCU_InitCoordMap(&pstCtx->stCoordMap, pstCtx);
 }
 
 int32_t QmAlgo_FCU_Init(void *pvHandle, const FCU_INIT_PARAM_S *pstParam)
@@ -78,8 +90,9 @@ int32_t QmAlgo_FCU_Init(void *pvHandle, const FCU_INIT_PARAM_S *pstParam)
         return FCU_ERR_PARAM;
     }
 
-    /* A second Init starts from an empty build, so nothing of the first leaks. */
-    FCU_ReleaseBuild(pstCtx);
+    /* A second Init starts from an empty build, so nothing of the first
+     * leaks and no channel shows a view of the old circle. */
+    FCU_ResetBuild(pstCtx);
     pstCtx->stParam = *pstParam;
     pstCtx->iTableMode = pstParam->iTableMode;
     FCU_CalcWorkFrame(pstCtx, FCU_CALLER_INIT);
@@ -91,7 +104,7 @@ int32_t QmAlgo_FCU_Init(void *pvHandle, const FCU_INIT_PARAM_S *pstParam)
     if (iRet != 0) {
         return iRet;
     }
-    return FCU_RunBuildChain(pstCtx);
+    return FCU_BuildFromCircle(pstCtx);
 }
 
 int32_t QmAlgo_FCU_Release(void *pvHandle)

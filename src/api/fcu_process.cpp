@@ -2,11 +2,12 @@
  * QmAlgo_FCU_Process, the per-frame entry: checks the request and the
  * source, chooses the view and its table set, turns the rotation angle into
  * a table shift or has a PTZ window placed, and hands a view request to the
- * dispatcher. It changes nothing in the handle but the PTZ channel caches.
- * Outlines are not served yet.
+ * dispatcher, or has the outline of a PTZ window traced instead. It
+ * changes nothing in the handle but the PTZ channel caches.
  */
 #include "api/fcu_internal.h"
 #include "api/fcu_numeric.h"
+#include "api/fcu_outline.h"
 #include "api/fcu_ptz_place.h"
 
 int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_PARAM_S *pstReq,
@@ -21,7 +22,7 @@ int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_P
     }
     FCU_CalcWindowSizes(pstCtx, pstReq, &stSize);
     if (pstReq->iOutline != 0) {
-        return FCU_ERR_PARAM;
+        return FCU_OutlineRequest(pstCtx, pstReq, pstOut, &stSize);
     }
     stView.iViewFlag = FCU_ViewFlagOf(pstReq->iViewMode);
     stView.iMountIdx = FCU_MountIndexOf(pstReq->iMountType);

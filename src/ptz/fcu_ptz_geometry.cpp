@@ -25,7 +25,8 @@ void FCU_PublishPoint(QM_ALG_POINT_S *pstDst, int32_t iX, int32_t iY)
 
 int32_t FCU_FishToPTZ(int32_t a, int32_t b, int32_t *piU, int32_t *piV, int32_t iRadius)
 {
-    const float f = (float)(iRadius * iRadius) / sqrtf((float)(a * a + b * b) + 1.0f);
+    /* The squares in 64 bits: an outline may place a target far off the plane. */
+    const float f = (float)(iRadius * iRadius) / sqrtf((float)((int64_t)a * a + (int64_t)b * b) + 1.0f);
     const float t = asinf((float)a / f);
 
     *piU = FCU_TruncF(t * f);

@@ -15,3 +15,13 @@ void FCU_ReleasePTZSlot(FCU_PTZ_SLOT_S *pstSlot)
     FCU_Free(pstSlot->pstPolar);
     pstSlot->pstPolar = NULL;
 }
+
+void FCU_InvalidatePTZSlot(FCU_PTZ_SLOT_S *pstSlot)
+{
+    /* No request has a window of width 0 or a mount index of -1, so neither
+     * the tables nor the polar values can be taken as they stand. */
+    pstSlot->iWidth = 0;
+    pstSlot->iHeight = 0;
+    pstSlot->iMountIdx = -1;
+    pstSlot->iPolarMountIdx = -1;
+}

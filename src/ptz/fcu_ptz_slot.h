@@ -39,5 +39,9 @@ typedef struct FCU_PTZ_SLOT_S {
 
 /* Frees the three blocks of a slot and clears their pointers. */
 void FCU_ReleasePTZSlot(FCU_PTZ_SLOT_S *pstSlot);
+/* Makes the next request of the slot build its tables and polar values
+ * anew (the geometry they were computed for is gone); the blocks stay for
+ * reuse. */
+void FCU_InvalidatePTZSlot(FCU_PTZ_SLOT_S *pstSlot);
 
 #endif /* FCU_PTZ_SLOT_H */
