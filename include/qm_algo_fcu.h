@@ -176,12 +176,46 @@ typedef struct FCU_POINT_PARAM_S {
     int32_t iSizeMode;  /* as FCU_PROC_PARAM_S.iSizeMode */
 } FCU_POINT_PARAM_S;
 
+/* The geometry a configured handle derived: all sizes in pixels. Points of a
+ * view are exchanged as fractions of that view's size as given here. */
+typedef struct FCU_GEOMETRY_S {
+    int32_t iSrcWidth;      /* configured source size */
+    int32_t iSrcHeight;
+    int32_t iWorkWidth;     /* working frame in which the circle is computed */
+    int32_t iWorkHeight;
+    int32_t iElliptic;      /* 1: anamorphic source, stretched back to the crop window */
+    int32_t iCropX;         /* the working frame's place in the source */
+    int32_t iCropY;
+    int32_t iCropW;
+    int32_t iCropH;
+    int32_t iCenterX;       /* the fisheye circle, in working-frame pixels */
+    int32_t iCenterY;
+    int32_t iRadius;
+    int32_t iRadiusUse;     /* outer radius sampled by the table views */
+    int32_t iSquareX;       /* the square around the circle (fisheye point fractions) */
+    int32_t iSquareY;
+    int32_t iSquareSide;
+    int32_t iPtzPlaneW;     /* plane of the ceiling and desktop PTZ windows */
+    int32_t iPtzPlaneH;
+    int32_t iWallPlaneSide; /* plane of the wall PTZ windows */
+    int32_t iPanoWidth;     /* 360-degree panorama, nominal (point fractions, outlines) */
+    int32_t iPanoHeight;
+    int32_t iPanoViewWidth; /* 360-degree panorama as delivered (half the nominal size for large circles) */
+    int32_t iPanoViewHeight;
+    int32_t iLookupWidth;   /* lookup-table view of the wall mount */
+    int32_t iLookupHeight;
+    int32_t iHasTables;     /* 1 when the panorama and lookup-table views can be made */
+    int32_t iCtrlDone;      /* 1 once QmAlgo_FCU_Ctrl has run: outlines are served */
+} FCU_GEOMETRY_S;
+
 /* Lifecycle. The handle is an opaque pointer owned by the library. */
 FCU_API void *QmAlgo_FCU_Creat(int32_t iSeg);
 FCU_API int32_t QmAlgo_FCU_Init(void *pvHandle, const FCU_INIT_PARAM_S *pstParam);
 FCU_API int32_t QmAlgo_FCU_Ctrl(void *pvHandle, const FCU_INIT_PARAM_S *pstParam);
 FCU_API int32_t QmAlgo_FCU_Release(void *pvHandle);
 FCU_API int32_t QmAlgo_FCU_GetLibInfo(void *pvInfo);
+/* Fills the geometry of a configured handle. 0, or FCU_ERR_NULLPTR. */
+FCU_API int32_t QmAlgo_FCU_GetGeometry(void *pvHandle, FCU_GEOMETRY_S *pstGeometry);
 
 /* Frames, points and outlines. */
 FCU_API int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_PARAM_S *pstReq,

@@ -64,6 +64,8 @@ PIN_OFF(FCU_POINT_PARAM_S, iDstMode, 24);
 PIN_OFF(FCU_POINT_PARAM_S, iZoom, 28);
 PIN_OFF(FCU_POINT_PARAM_S, iSizeMode, 32);
 
+PIN_SIZE(FCU_GEOMETRY_S, 27 * 4);
+
 _Static_assert(FCU_ERR_PARAM == -2 && FCU_ERR_NULLPTR == -8 && FCU_ERR_NOMEM == -9, "error codes");
 _Static_assert(FCU_MOUNT_WALL == 1 && FCU_MOUNT_DESKTOP == 2 && FCU_MOUNT_CEILING == 3, "mount types");
 _Static_assert(FCU_VIEW_SOURCE == 1 && FCU_VIEW_PTZ == 2 && FCU_VIEW_PANO180 == 4 && FCU_VIEW_PANO360 == 8 &&

@@ -178,6 +178,28 @@ TEST(Lifecycle, SecondInitReconfigures)
     EXPECT_EQ(420, h.Ctx()->iCropX);
 }
 
+TEST(Lifecycle, GeometryOfTheWorkedExample)
+{
+    fcu_test::Handle h(1);
+    FCU_GEOMETRY_S st{};
+    EXPECT_EQ(FCU_ERR_NULLPTR, QmAlgo_FCU_GetGeometry(nullptr, &st));
+    EXPECT_EQ(FCU_ERR_NULLPTR, QmAlgo_FCU_GetGeometry(h.Get(), nullptr));
+    ASSERT_EQ(0, h.Init(1080, 1080, kFull, 1));
+    ASSERT_EQ(0, QmAlgo_FCU_GetGeometry(h.Get(), &st));
+    EXPECT_EQ(1072, st.iWorkWidth);
+    EXPECT_EQ(536, st.iRadius);
+    EXPECT_EQ(534, st.iRadiusUse);
+    EXPECT_EQ(1592, st.iPtzPlaneW);
+    EXPECT_EQ(1068, st.iPtzPlaneH);
+    EXPECT_EQ(1068, st.iWallPlaneSide);
+    EXPECT_EQ(3352, st.iPanoViewWidth);
+    EXPECT_EQ(524, st.iPanoHeight);
+    EXPECT_EQ(1064, st.iLookupWidth);
+    EXPECT_EQ(600, st.iLookupHeight);
+    EXPECT_EQ(1, st.iHasTables);
+    EXPECT_EQ(0, st.iCtrlDone);
+}
+
 TEST(Lifecycle, LibInfoWritesNothing)
 {
     int32_t iAny = 0;

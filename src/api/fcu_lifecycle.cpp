@@ -128,3 +128,44 @@ int32_t QmAlgo_FCU_GetLibInfo(void *pvInfo)
     (void)pvInfo;
     return 0;
 }
+
+int32_t QmAlgo_FCU_GetGeometry(void *pvHandle, FCU_GEOMETRY_S *pstGeo)
+{
+    const FCU_CONTEXT_S *pstCtx = (const FCU_CONTEXT_S *)pvHandle;
+    const FCU_MAP_TABLE_S *pstPano;
+    const FCU_MAP_PLANE_S *pstLut;
+
+    if (pstCtx == NULL || pstGeo == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    pstPano = &pstCtx->astMapTable[FCU_MOUNT_IDX_CEILING];
+    pstLut = &pstCtx->astMapTable[FCU_MOUNT_IDX_WALL].stMain;
+    pstGeo->iSrcWidth = pstCtx->stParam.iSrcWidth;
+    pstGeo->iSrcHeight = pstCtx->stParam.iSrcHeight;
+    pstGeo->iWorkWidth = pstCtx->iWorkWidth;
+    pstGeo->iWorkHeight = pstCtx->iWorkHeight;
+    pstGeo->iElliptic = pstCtx->iElliptic;
+    pstGeo->iCropX = pstCtx->iCropX;
+    pstGeo->iCropY = pstCtx->iCropY;
+    pstGeo->iCropW = pstCtx->iCropW;
+    pstGeo->iCropH = pstCtx->iCropH;
+    pstGeo->iCenterX = pstCtx->iCenterX;
+    pstGeo->iCenterY = pstCtx->iCenterY;
+    pstGeo->iRadius = pstCtx->iRadius;
+    pstGeo->iRadiusUse = pstCtx->iRadiusUse;
+    pstGeo->iSquareX = pstCtx->iSquareX;
+    pstGeo->iSquareY = pstCtx->iSquareY;
+    pstGeo->iSquareSide = pstCtx->iSquareW;
+    pstGeo->iPtzPlaneW = pstCtx->stPtzPlane.stMain.iWidth;
+    pstGeo->iPtzPlaneH = pstCtx->stPtzPlane.stMain.iHeight;
+    pstGeo->iWallPlaneSide = pstCtx->stPtzPlane.stAux.iWidth;
+    pstGeo->iPanoWidth = pstPano->stMain.iWidth;
+    pstGeo->iPanoHeight = pstPano->stMain.iHeight;
+    pstGeo->iPanoViewWidth = pstPano->stAux.iWidth;
+    pstGeo->iPanoViewHeight = pstPano->stAux.iHeight;
+    pstGeo->iLookupWidth = pstLut->iWidth;
+    pstGeo->iLookupHeight = pstLut->iHeight;
+    pstGeo->iHasTables = pstPano->stMain.pstLutY != NULL && pstLut->pstLutY != NULL;
+    pstGeo->iCtrlDone = pstCtx->iCtrlDone;
+    return 0;
+}
