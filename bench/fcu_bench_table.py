@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Turns the JSON report of fcu_bench into the Markdown tables of
+docs/performance.md. Run the benchmark with --benchmark_repetitions=N
+(N >= 2, so that the report holds aggregates) and
+--benchmark_out_format=json.
+
+usage: fcu_bench_table.py REPORT.json [STATISTIC]
+       STATISTIC: median (the default) or mean
+"""
+import json
+import sys
+
+VIEWS = ["source", "pano360", "pano360_a37", "pano180", "lookup"]
+LABELS = {
+    "source": "source copy (0x500)",
+    "pano360": "360-degree panorama, angle 0 (0x300)",
+    "pano360_a37": "360-degree panorama, angle 37 (0x300)",
+    "pano180": "two-half panorama (0x200)",
+    "lookup": "lookup-table view (0x700)",
+}
+
+
+def load(path, stat):
+    with open(path) as f:
+        report = json.load(f)
+    runs = {}
+    for b in report["benchmarks"]:
+        if b.get("run_type") != "aggregate":
+            continue
+        name = b["run_name"].replace("/manual_time", "")
+        runs.setdefault(name, {})[b["aggregate_name"]] = b
+    return {n: a for n, a in runs.items() if stat in a}
+
+
+def us(agg, stat):
+    b = agg[stat]
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
+    return b["real_time"] * scale
+
+
+def cv(agg):
+    return "%.0f%%" % (100.0 * agg["cv"]["real_time"]) if "cv" in agg else "-"
+
+
+def main():
+    path = sys.argv[1]
+    stat = sys.argv[2] if len(sys.argv) > 2 else "median"
+    runs = load(path, stat)
+    cfgs = []
+    for name in runs:
+        cfg = name.split("/")[-1]
+        if cfg not in cfgs:
+            cfgs.append(cfg)
+
+    print("| configuration | view | bytes out | view (us) | floor (us) | view / floor "
+          "| memcpy floor (us) | View/ alone (us, cv) | Floor/gather/ alone (us, cv) |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+    for cfg in cfgs:
+        for view in VIEWS:
+            v = runs.get("View/%s/%s" % (view, cfg))
+            r = runs.get("Ratio/%s/%s" % (view, cfg))
+            if v is None or r is None:
+                continue
+            g = runs.get("Floor/gather/%s/%s" % (view, cfg))
+            m = runs.get("Floor/memcpy/%s/%s" % (view, cfg))
+            print("| %s | %s | %d | %.0f | %.0f %s | **%.2f** | %s | %.0f (%s) | %s |" % (
+                cfg, LABELS[view], int(v[stat]["out_bytes"]), us(r, stat), r[stat]["floor_us"],
+                "gather" if g else "memcpy", r[stat]["x_floor"],
+                "%.1f" % us(m, stat) if m else "-", us(v, stat), cv(v),
+                "%.0f (%s)" % (us(g, stat), cv(g)) if g else "-"))
+    print()
+    print("| configuration | Creat + Init + Release, tables built (ms) | cv | table bytes "
+          "| the same without tables (us) |")
+    print("|---|---:|---:|---:|---:|")
+    for cfg in cfgs:
+        i = runs.get("Init/%s" % cfg)
+        n = runs.get("Init/notables/%s" % cfg)
+        if i is None:
+            continue
+        print("| %s | %.1f | %s | %d | %s |" % (
+            cfg, us(i, stat) / 1e3, cv(i), int(i[stat].get("table_bytes", 0)),
+            "%.2f" % us(n, stat) if n else "-"))
+
+
+if __name__ == "__main__":
+    main()
