@@ -19,15 +19,33 @@ static int32_t FCU_NormShift(int32_t iShift, int32_t iWidth)
     return iShift >= 0 ? iShift % iWidth : iWidth + iShift % iWidth;
 }
 
-/* n output bytes from table columns iStart, iStart + 1, ... of one row,
- * wrapping past the last column to column 0 (n <= width). */
-static void FCU_GatherWrapped(const uint8_t *pu8Src, const int32_t *piRow, uint8_t *pu8Dst, int32_t iWidth,
-                              int32_t iStart, int32_t n)
+/* Positions iPos .. iPos + n - 1 of a turned row from n consecutive table
+ * entries; positions from iSplit on go to the second destination (the
+ * lower half of the two-half view; the 360-degree view never gets there). */
+static void FCU_GatherRun(const uint8_t *pu8Src, const int32_t *piLut, int32_t n, int32_t iPos, uint8_t *pu8First,
+                          uint8_t *pu8Second, int32_t iSplit)
 {
-    const int32_t n1 = n < iWidth - iStart ? n : iWidth - iStart;
+    if (iPos < iSplit) {
+        const int32_t n1 = n < iSplit - iPos ? n : iSplit - iPos;
+        FCU_GatherRow_C(pu8Src, piLut, pu8First + iPos, n1);
+        piLut += n1;
+        iPos += n1;
+        n -= n1;
+    }
+    if (n > 0) {
+        FCU_GatherRow_C(pu8Src, piLut, pu8Second + (iPos - iSplit), n);
+    }
+}
 
-    FCU_GatherRow_C(pu8Src, piRow + iStart, pu8Dst, n1);
-    FCU_GatherRow_C(pu8Src, piRow, pu8Dst + n1, n - n1);
+/* A table row turned so that it starts at table column iStart. The table is
+ * read in its own order (columns 0 .. iStart - 1 land at the end of the
+ * turned row, the rest at its start): reading it from the turned start and
+ * jumping back costs more than the writes it saves. */
+static void FCU_GatherTurnedRow(const uint8_t *pu8Src, const int32_t *piRow, int32_t iWidth, int32_t iStart,
+                                uint8_t *pu8First, uint8_t *pu8Second, int32_t iSplit)
+{
+    FCU_GatherRun(pu8Src, piRow, iStart, iWidth - iStart, pu8First, pu8Second, iSplit);
+    FCU_GatherRun(pu8Src, piRow + iStart, iWidth - iStart, 0, pu8First, pu8Second, iSplit);
 }
 
 int32_t FCU_RemapPlaneShift(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iWidth,
@@ -46,8 +64,8 @@ int32_t FCU_RemapPlaneShift(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint
      * the last a table columns. */
     iStart = (iWidth - FCU_NormShift(iShift, iWidth)) % iWidth;
     for (k = 0; k < iHeight; k++) {
-        FCU_GatherWrapped(pu8Src, FCU_LutRow(pstLut, k, iWidth), pu8Dst + (ptrdiff_t)k * iWidth, iWidth, iStart,
-                          iWidth);
+        uint8_t *pu8Row = pu8Dst + (ptrdiff_t)k * iWidth;
+        FCU_GatherTurnedRow(pu8Src, FCU_LutRow(pstLut, k, iWidth), iWidth, iStart, pu8Row, pu8Row, iWidth);
     }
     return 0;
 }
@@ -56,9 +74,7 @@ int32_t FCU_RemapPlaneHalves(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uin
                              int32_t iHeight, int32_t iShift)
 {
     int32_t iHalf;
-    int32_t iA;
-    int32_t iStartUp;
-    int32_t iStartLow;
+    int32_t iStart;
     int32_t k;
 
     if (pstLut == NULL || pu8Src == NULL || pu8Dst == NULL) {
@@ -67,14 +83,13 @@ int32_t FCU_RemapPlaneHalves(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uin
     if (iWidth < 2 || iHeight < 1) {
         return FCU_ERR_PARAM;
     }
+    /* The two halves are the two halves of the turned 360-degree row: upper
+     * row k takes its first half, lower row H + k its second. */
     iHalf = iWidth >> 1;
-    iA = FCU_NormShift(iShift, iWidth);
-    iStartUp = (iWidth - iA) % iWidth;
-    iStartLow = (iHalf + iWidth - iA) % iWidth;
+    iStart = (iWidth - FCU_NormShift(iShift, iWidth)) % iWidth;
     for (k = 0; k < iHeight; k++) {
-        const int32_t *piRow = FCU_LutRow(pstLut, k, iWidth);
-        FCU_GatherWrapped(pu8Src, piRow, pu8Dst + (ptrdiff_t)k * iHalf, iWidth, iStartUp, iHalf);
-        FCU_GatherWrapped(pu8Src, piRow, pu8Dst + (ptrdiff_t)(iHeight + k) * iHalf, iWidth, iStartLow, iHalf);
+        FCU_GatherTurnedRow(pu8Src, FCU_LutRow(pstLut, k, iWidth), iWidth, iStart, pu8Dst + (ptrdiff_t)k * iHalf,
+                            pu8Dst + (ptrdiff_t)(iHeight + k) * iHalf, iHalf);
     }
     return 0;
 }
