@@ -166,6 +166,16 @@ int32_t FCU_CalcCircle(FCU_CONTEXT_S *pstCtx, const FCU_RECT_S *pstRect)
     return 0;
 }
 
+int32_t FCU_CheckSourceSize(const FCU_INIT_PARAM_S *pstParam)
+{
+    /* One unsigned compare per side covers 0, negative and too large. */
+    if ((uint32_t)pstParam->iSrcWidth - 1u > (uint32_t)(FCU_SIZE_MAX - 1) ||
+        (uint32_t)pstParam->iSrcHeight - 1u > (uint32_t)(FCU_SIZE_MAX - 1)) {
+        return FCU_ERR_PARAM;
+    }
+    return 0;
+}
+
 int32_t FCU_CheckWorkFrame(const FCU_CONTEXT_S *pstCtx)
 {
     if (pstCtx->iWorkWidth < 1 || pstCtx->iWorkWidth > FCU_SIZE_MAX || pstCtx->iWorkHeight < 1 ||

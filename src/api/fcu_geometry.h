@@ -28,6 +28,8 @@ int32_t FCU_CalcCropWindow(FCU_CONTEXT_S *pstCtx);
 int32_t FCU_CalcCircle(FCU_CONTEXT_S *pstCtx, const FCU_RECT_S *pstRect);
 int32_t FCU_CheckRect(const FCU_RECT_S *pstRect);
 
+/* FCU_ERR_PARAM for a source side outside 1..FCU_SIZE_MAX. */
+int32_t FCU_CheckSourceSize(const FCU_INIT_PARAM_S *pstParam);
 /* FCU_ERR_PARAM for a working frame outside 1..FCU_SIZE_MAX on either side:
  * its tables could not be addressed. */
 int32_t FCU_CheckWorkFrame(const FCU_CONTEXT_S *pstCtx);

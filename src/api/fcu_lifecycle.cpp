@@ -85,8 +85,7 @@ int32_t QmAlgo_FCU_Init(void *pvHandle, const FCU_INIT_PARAM_S *pstParam)
     if (pstCtx == NULL || pstParam == NULL) {
         return FCU_ERR_NULLPTR;
     }
-    if ((uint32_t)pstParam->iSrcWidth - 1u > (uint32_t)(FCU_SIZE_MAX - 1) ||
-        (uint32_t)pstParam->iSrcHeight - 1u > (uint32_t)(FCU_SIZE_MAX - 1)) {
+    if (FCU_CheckSourceSize(pstParam) != 0) {
         return FCU_ERR_PARAM;
     }
 
