@@ -241,8 +241,11 @@ FCU_API extern int32_t g_Lat_y;
  * Memory service settings, process-wide, for the embedding program.
  *
  * Pool mode (0 at load): 0 lets the system heap serve every block; non-zero
- * serves blocks from configured pools. Switch it only while no handle holds
- * memory: a block is released through the back-end selected at release time.
+ * serves blocks from the pools of QM_MEM_SetConfig below. Switch it only
+ * while no handle holds memory: a block is released through the back-end
+ * selected at release time, and a back-end refuses a block that is not its
+ * own (the release is logged and the block stays allocated until the mode
+ * is switched back).
  *
  * Log level (0 at load): messages of the memory service with a level at or
  * below it (7 or 8) are appended to the log file and printed to standard
@@ -254,6 +257,104 @@ FCU_API extern int32_t g_Lat_y;
 FCU_API void QM_MEM_SetPoolMode(int32_t iMode);
 FCU_API void QM_MEM_SetLogLevel(int32_t iLevel);
 FCU_API int32_t QM_MEM_SetLogPath(const char *pcPath);
+
+/*
+ * Pool configuration of the memory service, for the embedding program.
+ *
+ * In pool mode every block comes from a pool of equal-sized blocks, one pool
+ * per memory type and pool number. The pool number of a block is the size
+ * class of its raw size (the size asked for plus the service's room: 144
+ * bytes for plain blocks, the alignment plus 128 for zeroed ones): the
+ * smallest k in 0..14 with raw size <= 4096 << k. The library asks only for
+ * blocks of memory type QM_MEM_MALLOC. A pool starts empty, grows by one
+ * block at a time through pfnAlloc and never shrinks while its configuration
+ * is installed; a released block goes back to its pool. Pools of memory
+ * types 1 and QM_MEM_NOCACHE cannot grow; QM_MEM_STAT_ONLY is counted and
+ * hands out no memory.
+ *
+ * QM_MEM_SetConfig installs a copy of *pstCfg, replacing the configuration
+ * installed before; null removes it. It returns 0, or FCU_ERR_PARAM and
+ * leaves the installed configuration as it was when
+ *  - a block taken from a pool has not been released yet (replacing or
+ *    removing the pools under it is never done silently);
+ *  - it is called from one of the configuration's own functions;
+ *  - iPoolNum is negative or above QM_MEM_TYPE_NUM * QM_MEM_POOL_CLASSES, or
+ *    pstPools is null while iPoolNum is positive;
+ *  - a description has an eType outside 0..3, an iPoolID outside 0..14, the
+ *    type and number of an earlier description, a block size below
+ *    4096 << iPoolID (types 0..2; the block size of type 3 is not used),
+ *    only one of pfnLock and pfnUnlock, or a lock object without them;
+ *  - pfnRelease is given without pfnAlloc.
+ * Replacing or removing a configuration hands every block its pools created
+ * to pfnRelease, when given, and forgets them; without pfnRelease that memory
+ * stays with the embedding program.
+ *
+ * A configuration that is missing or incomplete never crashes the library:
+ * in pool mode an allocation that needs a pool that is not described, a pool
+ * of QM_MEM_MALLOC that must grow while pfnAlloc is null, or any pool while
+ * no configuration is installed, fails (QmAlgo_FCU_Creat returns null, the
+ * other calls FCU_ERR_NOMEM) and the memory service logs why.
+ *
+ * Locks: a pool is locked from the moment an allocation or a release selects
+ * it until that call returns, including the call of pfnAlloc when the pool
+ * grows. With pfnLock and pfnUnlock the library calls them with pvLock; with
+ * neither it locks the pool with a mutex of its own, so a configuration
+ * without lock functions is safe on several threads too. pfnAlloc may thus
+ * run on several threads at once for different pools: it must be
+ * thread-safe, and none of the functions may call back into the library.
+ * The lock objects and stParam.pvUser must stay valid while the
+ * configuration is installed.
+ *
+ * Order of use: QM_MEM_SetConfig(&cfg), QM_MEM_SetPoolMode(1), handles;
+ * after the last handle is released, QM_MEM_SetPoolMode(0) and
+ * QM_MEM_SetConfig(NULL).
+ */
+#define QM_MEM_MALLOC       0  /* pools that grow through pfnAlloc */
+#define QM_MEM_NOCACHE      2  /* pools that cannot grow, like type 1 */
+#define QM_MEM_STAT_ONLY    3  /* counted only; hands out no memory */
+#define QM_MEM_TYPE_NUM     4
+#define QM_MEM_POOL_CLASSES 15 /* pool numbers 0..14: blocks of 4 KiB .. 64 MiB */
+#define QM_MEM_POOL_BLK_MAX 2048 /* blocks one pool can hold */
+
+/* Locks or unlocks a pool; receives the pool's pvLock. */
+typedef void (*QM_MEM_LOCK_PFN)(void *pvLock);
+
+/* One pool. */
+typedef struct QM_MEM_POOL_DESC_S {
+    int32_t eType;             /* memory type, 0..3 */
+    int32_t iPoolID;           /* pool number, 0..14 */
+    int32_t iBlkSize;          /* bytes of every block, at least 4096 << iPoolID */
+    int32_t iReserved;         /* not read */
+    void *pvLock;              /* the caller's lock object, or null */
+    QM_MEM_LOCK_PFN pfnLock;   /* both or neither: see "Locks" above */
+    QM_MEM_LOCK_PFN pfnUnlock;
+} QM_MEM_POOL_DESC_S;
+
+/* Parameter block of the dynamic allocation functions. Each call receives
+ * its own copy of QM_MEM_CFG_S.stParam, valid during the call only. */
+typedef struct QM_MEM_DYN_PARAM_S {
+    int32_t iMemSize;      /* bytes wanted (or given back), written by the library */
+    int32_t aiReserved[2]; /* written 0 by the library */
+    int32_t iUser;         /* the caller's, passed unchanged */
+    void *pvUser;          /* the caller's, passed unchanged */
+} QM_MEM_DYN_PARAM_S;
+
+/* Returns iMemSize bytes of any alignment, or null. */
+typedef void *(*QM_MEM_DYN_ALLOC_PFN)(QM_MEM_DYN_PARAM_S *pstParam);
+/* Takes back a block pfnAlloc returned; iMemSize is the size it was asked for. */
+typedef void (*QM_MEM_DYN_RELEASE_PFN)(QM_MEM_DYN_PARAM_S *pstParam, void *pvAddr);
+
+/* A complete pool configuration. Pools not described stay empty and cannot grow. */
+typedef struct QM_MEM_CFG_S {
+    const QM_MEM_POOL_DESC_S *pstPools; /* the pools, in any order */
+    int32_t iPoolNum;                   /* entries of pstPools */
+    int32_t iReserved;                  /* not read */
+    QM_MEM_DYN_ALLOC_PFN pfnAlloc;      /* grows the pools of QM_MEM_MALLOC; null: they cannot grow */
+    QM_MEM_DYN_RELEASE_PFN pfnRelease;  /* optional: takes the blocks back when the configuration goes */
+    QM_MEM_DYN_PARAM_S stParam;         /* copied; passed to pfnAlloc and pfnRelease */
+} QM_MEM_CFG_S;
+
+FCU_API int32_t QM_MEM_SetConfig(const QM_MEM_CFG_S *pstCfg);
 
 #ifdef __cplusplus
 }

@@ -12,14 +12,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#define QM_MEM_MALLOC  0
-#define QM_MEM_NOCACHE 2
-#define QM_MEM_STAT_ONLY 3
-#define QM_MEM_TYPE_NUM 4
+/* The memory types, the number of size classes and the pool capacity are
+ * part of the pool configuration the embedding program installs. */
+#include "qm_algo_fcu.h"
 
 #define QM_MEM_POOL_TYPE_MAX 32
-#define QM_MEM_POOL_CLASSES 15   /* size classes 0..14: 4 KiB .. 64 MiB */
-#define QM_MEM_HEAP_BLKID 2048   /* block number of memory from the system heap */
+#define QM_MEM_HEAP_BLKID QM_MEM_POOL_BLK_MAX /* block number of memory from the system heap */
 
 #define QM_MEM_LOG_ERROR 7
 #define QM_MEM_LOG_DETAIL 8

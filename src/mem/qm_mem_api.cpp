@@ -4,7 +4,7 @@
  * Owns the block header below every pointer it hands out and checks every
  * release against it. It picks the back-end (system heap or pools) from the
  * pool-mode setting on every call and keeps no state of its own apart from
- * the live-block registry.
+ * the live-block registry. Each back-end takes back only its own blocks.
  */
 #include <stdint.h>
 #include <stdlib.h>
@@ -64,7 +64,8 @@ static int32_t QM_MEM_RawAlloc(int32_t iSeg, int64_t i64RawSize, int32_t iFillMo
     return 0;
 }
 
-/* Gives a raw block back to the back-end the pool mode selects now. */
+/* Gives a raw block back to the back-end the pool mode selects now; 0, or
+ * -1 when that back-end refuses it and the block stays allocated. */
 static int32_t QM_MEM_RawFree(const QM_MEM_HEAD_S *pstHead, void *pvRaw)
 {
     QM_MEM_INFO_S stInfo;
@@ -83,6 +84,14 @@ static int32_t QM_MEM_RawFree(const QM_MEM_HEAD_S *pstHead, void *pvRaw)
             return -1;
         }
         return 0;
+    }
+    /* A pool block reaching the heap (pool mode switched off while it was
+     * held) is refused the way the pools refuse a heap block: it stays
+     * allocated until pool mode is back on. */
+    if (pstHead->iBlkID != QM_MEM_HEAP_BLKID) {
+        Public_Log(NULL, QM_MEM_LOG_ERROR, "Public_Free_API error iPoolID %d,iBlkID %d,eType %d\n", stInfo.iPoolID,
+                   stInfo.iBlkID, stInfo.eType);
+        return -1;
     }
     free(pvRaw);
     Public_StatisticsMemInf(&stInfo, 0);
