@@ -75,6 +75,9 @@ struct Backing {
     }
     std::atomic<int32_t> iSetConfigFromInside{1};
     bool bTrySetConfig = false;
+    // Calls so far, and the call that is refused (0: none).
+    std::atomic<int32_t> iCalls{0};
+    std::atomic<int32_t> iFailAt{0};
 };
 
 void *BackingAlloc(QM_MEM_DYN_PARAM_S *pstParam)
@@ -87,7 +90,7 @@ void *BackingAlloc(QM_MEM_DYN_PARAM_S *pstParam)
     if (pb->bTrySetConfig) {
         pb->iSetConfigFromInside = QM_MEM_SetConfig(nullptr);
     }
-    if (pb->bFail) {
+    if (pb->bFail || ++pb->iCalls == pb->iFailAt.load()) {
         return nullptr;
     }
     pb->Seen(*pstParam);
@@ -1222,6 +1225,86 @@ TEST_F(PoolTest, HandleCycleEntirelyOnPools)
     EXPECT_EQ(backing_.iAllocs.load(), iCreated);
     EXPECT_GT(iCreated, 3);
     ExpectSameHoldings(stBefore, Stats());
+}
+
+// Allocation failures through the pools' own growth: for every operation,
+// the n-th call of the program's allocation function fails, for n = 1, 2,
+// ... until the operation succeeds. Each failing run reports
+// FCU_ERR_NOMEM and leaves a handle that Release takes down; then no pool
+// block is handed out and the statistics are where they started.
+TEST_F(PoolTest, AllocationFailureSweep)
+{
+    enum Op { kInit, kInitElliptic, kPtzCeiling, kPtzDesktop, kPtzWall, kOutline, kRebuild };
+    const Op aOps[] = {kInit, kInitElliptic, kPtzCeiling, kPtzDesktop, kPtzWall, kOutline, kRebuild};
+    std::vector<uint8_t> src(1920 * 1080 * 3 / 2, 100);
+    std::vector<uint8_t> out(4 << 20);
+    std::vector<FCU_POINTF_S> points(FCU_OUTLINE_MAX_POINTS);
+    for (Op eOp : aOps) {
+        int32_t n = 1;
+        for (;; n++) {
+            Install();
+            const QM_MEM_STATS_S stBefore = Stats();
+            QM_MEM_SetPoolMode(1);
+            void *pv = QmAlgo_FCU_Creat(1);
+            ASSERT_NE(nullptr, pv);
+            FCU_INIT_PARAM_S stInit{};
+            // The rebuild grows a small configuration: a rebuild of the same
+            // size would take back the blocks its release just gave the pools.
+            stInit.iSrcWidth = eOp == kInitElliptic ? 1920 : (eOp == kRebuild ? 480 : 1080);
+            stInit.iSrcHeight = eOp == kRebuild ? 480 : 1080;
+            stInit.iTableMode = 1;
+            stInit.f32Right = 1.0f;
+            stInit.f32Bottom = 1.0f;
+            const bool bInitOp = eOp == kInit || eOp == kInitElliptic;
+            if (bInitOp) {
+                backing_.iFailAt = backing_.iCalls + n;
+            }
+            int32_t iRet = QmAlgo_FCU_Init(pv, &stInit);
+            if (!bInitOp) {
+                ASSERT_EQ(0, iRet);
+                FCU_INIT_PARAM_S stCtrl = stInit;
+                stCtrl.iTableMode = 0;
+                ASSERT_EQ(0, QmAlgo_FCU_Ctrl(pv, &stCtrl));
+                backing_.iFailAt = backing_.iCalls + n;
+                if (eOp == kRebuild) {
+                    stCtrl.iTableMode = 2;
+                    stCtrl.iSrcWidth = 1080;
+                    stCtrl.iSrcHeight = 1080;
+                    iRet = QmAlgo_FCU_Ctrl(pv, &stCtrl);
+                } else {
+                    FCU_IMAGE_S stSrc{1080, 1080, src.data(), nullptr, nullptr};
+                    FCU_IMAGE_S stDst{0, 0, out.data(), nullptr, nullptr};
+                    FCU_OUTLINE_S stOutline{};
+                    stOutline.astLine[0].pstPoints = points.data();
+                    FCU_PROC_OUT_S stOut{0, &stDst, &stOutline};
+                    FCU_PROC_PARAM_S stReq{};
+                    stReq.iViewMode = eOp == kOutline ? 0x500 : 0x100;
+                    stReq.iMountType = eOp == kPtzWall ? 1 : (eOp == kPtzDesktop ? 2 : 3);
+                    stReq.iOutline = eOp == kOutline;
+                    stReq.f32PosX = 0.6f;
+                    stReq.f32PosY = 0.3f;
+                    stReq.f32Zoom = 1.3f;
+                    stReq.iOutWidth = 640;
+                    stReq.iOutHeight = 480;
+                    iRet = QmAlgo_FCU_Process(pv, &stSrc, &stReq, &stOut);
+                }
+            }
+            backing_.iFailAt = 0;
+            EXPECT_EQ(0, QmAlgo_FCU_Release(pv));
+            QM_MEM_SetPoolMode(0);
+            ASSERT_EQ(0, CheckAllPools()) << eOp << " n=" << n;
+            ExpectSameHoldings(stBefore, Stats());
+            ASSERT_EQ(0, QM_MEM_SetConfig(nullptr));
+            if (iRet == 0) {
+                break;
+            }
+            ASSERT_EQ(FCU_ERR_NOMEM, iRet) << eOp << " n=" << n;
+        }
+        // Operations that build something must have failed along the way.
+        if (eOp != kOutline) {
+            EXPECT_GT(n, 1) << eOp;
+        }
+    }
 }
 
 } // namespace
