@@ -1,0 +1,1447 @@
+// End-to-end tests of the fcu program: every subcommand is run as a process
+// on small inputs made here, and its output is checked against the library
+// called directly through the public header, against BT.601 formulas, and
+// against readers and writers of PNG, JPEG and Y4M written here on their
+// own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fcu_cli_util.h"
+#include "qm_algo_fcu.h"
+
+namespace {
+
+using cli::I420;
+using cli::Lib;
+using cli::Rect;
+using cli::Result;
+using cli::Rgb8;
+using cli::RunOptions;
+
+namespace fs = std::filesystem;
+
+const Rect kWhole{0.0f, 1.0f, 0.0f, 1.0f};
+// A 1280 x 720 frame whose circle fills the middle, as a ceiling camera's.
+const Rect kCeilingRect{0.21875f, 0.78125f, 0.0f, 1.0f};
+const char kCeilingRectArg[] = "0.21875,0.78125,0,1";
+
+class FcuCli : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "fcu-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string P(const std::string &name) const { return dir_ + "/" + name; }
+    Result Fcu(const std::vector<std::string> &args, const RunOptions &opt = {}) const
+    {
+        return cli::Run(args, dir_, opt);
+    }
+    // Every entry of the test directory (and of `sub` in it), hidden ones included.
+    std::set<std::string> Files(const std::string &sub = "") const
+    {
+        std::set<std::string> names;
+        for (const auto &e : fs::directory_iterator(sub.empty() ? dir_ : P(sub)))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+
+    std::string dir_;
+};
+
+std::string Describe(const Result &r)
+{
+    return "exit " + std::to_string(r.status) + ", stderr: " + r.err;
+}
+
+size_t Lines(const std::string &s)
+{
+    return static_cast<size_t>(std::count(s.begin(), s.end(), '\n'));
+}
+
+// ---------------------------------------------------------------------------
+// Help
+
+TEST_F(FcuCli, HelpNamesEverySubcommandAndOption)
+{
+    const Result top = Fcu({"--help"});
+    ASSERT_EQ(top.status, 0) << Describe(top);
+    for (const char *sub : {"view", "outline", "point", "info", "gallery"})
+        EXPECT_NE(top.out.find(sub), std::string::npos) << sub;
+
+    const struct {
+        const char *command;
+        std::vector<const char *> options;
+    } kTable[] = {
+        {"view",
+         {"--output", "--view", "--mount", "--rect", "--angle", "--ptz", "--zoom", "--out-size", "--channel",
+          "--max-window", "--full-range", "--size"}},
+        {"outline",
+         {"--output", "--onto", "--mount", "--rect", "--ptz", "--zoom", "--out-size", "--channel", "--max-window",
+          "--full-range", "--size"}},
+        {"point",
+         {"--point", "--from", "--to", "--correct", "--mount", "--zoom", "--max-window", "--rect", "--size", "--json"}},
+        {"info", {"--size", "--rect", "--json"}},
+        {"gallery",
+         {"--output", "--mount", "--rect", "--zoom", "--out-size", "--max-window", "--format", "--full-range",
+          "--size"}},
+    };
+    for (const auto &row : kTable) {
+        const Result r = Fcu({row.command, "--help"});
+        ASSERT_EQ(r.status, 0) << row.command << ": " << Describe(r);
+        for (const char *opt : row.options)
+            EXPECT_NE(r.out.find(opt), std::string::npos) << row.command << " " << opt;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Output sizes of every view, PNG and JPEG outputs decoded here
+
+struct SizeCase {
+    const char *name;
+    std::vector<std::string> args;
+    const char *output;
+    int32_t mount;
+    int32_t mode;
+    int outW, outH;
+    int32_t sizeMode;
+};
+
+class ViewSize : public FcuCli, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(ViewSize, DecodesAtTheSizeTheLibraryGives)
+{
+    const SizeCase &c = GetParam();
+    ASSERT_TRUE(cli::WritePng(P("in.png"), cli::MakeRgb(480, 480)));
+    std::vector<std::string> args = {"view", "in.png", "-o", c.output};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Fcu(args);
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.err, "");
+
+    Lib lib(480, 480, kWhole, true);
+    ASSERT_TRUE(lib.ok());
+    FCU_PROC_PARAM_S req = cli::Request(c.mount, c.mode);
+    req.iOutWidth = c.outW;
+    req.iOutHeight = c.outH;
+    req.iSizeMode = c.sizeMode;
+    I420 want;
+    ASSERT_EQ(lib.View(cli::MakeI420(480, 480, 0), req, want), 0);
+
+    const std::string out = P(c.output);
+    const std::optional<Rgb8> img =
+        std::string(c.output).find(".png") != std::string::npos ? cli::ReadPng(out) : cli::ReadJpeg(out);
+    ASSERT_TRUE(img.has_value()) << c.output << " does not decode";
+    EXPECT_EQ(img->w, want.w);
+    EXPECT_EQ(img->h, want.h);
+    EXPECT_EQ(Files(), (std::set<std::string>{"in.png", c.output}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, ViewSize,
+    ::testing::Values(
+        SizeCase{"source_png", {"--view", "source"}, "out.png", FCU_MOUNT_CEILING, FCU_MODE_SOURCE, 640, 480, 0},
+        SizeCase{"pano360_jpg", {"--view", "pano360"}, "out.jpg", FCU_MOUNT_CEILING, FCU_MODE_PANO360, 640, 480, 0},
+        SizeCase{"pano180_desktop_png",
+                 {"--view", "pano180", "--mount", "desktop"},
+                 "out.png",
+                 FCU_MOUNT_DESKTOP,
+                 FCU_MODE_PANO180,
+                 640,
+                 480,
+                 0},
+        SizeCase{"lookup_wall_jpeg",
+                 {"--view", "lookup", "--mount", "wall"},
+                 "out.jpeg",
+                 FCU_MOUNT_WALL,
+                 FCU_MODE_REMAP,
+                 640,
+                 480,
+                 0},
+        SizeCase{"ptz_ceiling_png", {"--view", "ptz"}, "out.png", FCU_MOUNT_CEILING, FCU_MODE_PTZ, 640, 480, 0},
+        SizeCase{"ptz_wall_out_size_jpg",
+                 {"--view", "ptz", "--mount", "wall", "--ptz", "0.5,0.5", "--out-size", "320x240"},
+                 "out.jpg",
+                 FCU_MOUNT_WALL,
+                 FCU_MODE_PTZ,
+                 320,
+                 240,
+                 0},
+        SizeCase{"ptz_max_window_png",
+                 {"--view", "ptz", "--max-window"},
+                 "out.png",
+                 FCU_MOUNT_CEILING,
+                 FCU_MODE_PTZ,
+                 640,
+                 480,
+                 FCU_SIZE_MODE_MAX}),
+    [](const ::testing::TestParamInfo<SizeCase> &i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// The views byte for byte as the library gives them (I420 in, I420 out)
+
+struct ExactCase {
+    const char *name;
+    std::vector<std::string> args;
+    int32_t mount;
+    int32_t mode;
+    float angle;
+    float x, y, zoom;
+    int outW, outH;
+    int32_t channel;
+    int32_t sizeMode;
+    bool rawInput;
+};
+
+class ViewExact : public FcuCli, public ::testing::WithParamInterface<ExactCase> {};
+
+TEST_P(ViewExact, MatchesTheLibraryByteForByte)
+{
+    const ExactCase &c = GetParam();
+    const I420 src = cli::MakeI420(1280, 720, 1);
+    std::vector<std::string> args;
+    if (c.rawInput) {
+        cli::WriteFile(P("in.yuv"), src.data);
+        args = {"view", "in.yuv", "--size", "1280x720"};
+    } else {
+        cli::WriteFile(P("in.y4m"), cli::Y4mBytes("F25:1", {src}));
+        args = {"view", "in.y4m"};
+    }
+    args.insert(args.end(), {"--rect", kCeilingRectArg, "-o", "out.yuv"});
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Fcu(args);
+    ASSERT_EQ(r.status, 0) << Describe(r);
+
+    Lib lib(1280, 720, kCeilingRect, c.mode != FCU_MODE_PTZ && c.mode != FCU_MODE_SOURCE);
+    ASSERT_TRUE(lib.ok());
+    FCU_PROC_PARAM_S req = cli::Request(c.mount, c.mode);
+    req.f32Angle = c.angle;
+    req.f32PosX = c.x;
+    req.f32PosY = c.y;
+    req.f32Zoom = c.zoom;
+    req.iOutWidth = c.outW;
+    req.iOutHeight = c.outH;
+    req.iPtzChannel = c.channel;
+    req.iSizeMode = c.sizeMode;
+    I420 want;
+    ASSERT_EQ(lib.View(src, req, want), 0);
+    const std::vector<uint8_t> got = cli::ReadFile(P("out.yuv"));
+    ASSERT_EQ(got.size(), want.data.size());
+    EXPECT_TRUE(got == want.data) << "the program's " << c.name << " differs from the library's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, ViewExact,
+    ::testing::Values(ExactCase{"pano360",
+                                {"--view", "pano360"},
+                                FCU_MOUNT_CEILING,
+                                FCU_MODE_PANO360,
+                                0,
+                                0.5f,
+                                0.25f,
+                                1,
+                                640,
+                                480,
+                                0,
+                                0,
+                                false},
+                      ExactCase{"pano360_turned",
+                                {"--view", "pano360", "--angle", "30"},
+                                FCU_MOUNT_CEILING,
+                                FCU_MODE_PANO360,
+                                30,
+                                0.5f,
+                                0.25f,
+                                1,
+                                640,
+                                480,
+                                0,
+                                0,
+                                false},
+                      ExactCase{"pano360_raw_input",
+                                {"--view", "pano360", "--angle", "-90"},
+                                FCU_MOUNT_CEILING,
+                                FCU_MODE_PANO360,
+                                -90,
+                                0.5f,
+                                0.25f,
+                                1,
+                                640,
+                                480,
+                                0,
+                                0,
+                                true},
+                      ExactCase{"pano180_desktop_turned",
+                                {"--view", "pano180", "--mount", "desktop", "--angle", "-45"},
+                                FCU_MOUNT_DESKTOP,
+                                FCU_MODE_PANO180,
+                                -45,
+                                0.5f,
+                                0.25f,
+                                1,
+                                640,
+                                480,
+                                0,
+                                0,
+                                false},
+                      ExactCase{"lookup_wall",
+                                {"--view", "lookup", "--mount", "wall"},
+                                FCU_MOUNT_WALL,
+                                FCU_MODE_REMAP,
+                                0,
+                                0.5f,
+                                0.25f,
+                                1,
+                                640,
+                                480,
+                                0,
+                                0,
+                                false},
+                      ExactCase{"ptz_ceiling_zoom_channel",
+                                {"--view", "ptz", "--ptz", "0.35,0.6", "--zoom", "1.5", "--channel", "2"},
+                                FCU_MOUNT_CEILING,
+                                FCU_MODE_PTZ,
+                                0,
+                                0.35f,
+                                0.6f,
+                                1.5f,
+                                640,
+                                480,
+                                2,
+                                0,
+                                false},
+                      ExactCase{"ptz_wall_out_size",
+                                {"--view", "ptz", "--mount", "wall", "--ptz", "0.4,0.5", "--out-size", "480x360",
+                                 "--zoom", "0.8"},
+                                FCU_MOUNT_WALL,
+                                FCU_MODE_PTZ,
+                                0,
+                                0.4f,
+                                0.5f,
+                                0.8f,
+                                480,
+                                360,
+                                0,
+                                0,
+                                false},
+                      ExactCase{"ptz_desktop_max_window",
+                                {"--view", "ptz", "--mount", "desktop", "--ptz", "0.6,0.4", "--max-window"},
+                                FCU_MOUNT_DESKTOP,
+                                FCU_MODE_PTZ,
+                                0,
+                                0.6f,
+                                0.4f,
+                                1,
+                                640,
+                                480,
+                                0,
+                                FCU_SIZE_MODE_MAX,
+                                false},
+                      ExactCase{"source",
+                                {"--view", "source"},
+                                FCU_MOUNT_CEILING,
+                                FCU_MODE_SOURCE,
+                                0,
+                                0.5f,
+                                0.25f,
+                                1,
+                                640,
+                                480,
+                                0,
+                                0,
+                                false}),
+    [](const ::testing::TestParamInfo<ExactCase> &i) { return std::string(i.param.name); });
+
+TEST_F(FcuCli, OddSizedRawSourceComesBackUnchanged)
+{
+    // 33 x 17: chroma planes of 17 x 9, more than a quarter of the luma.
+    I420 src = cli::MakeI420(33, 17, 5);
+    cli::WriteFile(P("in.yuv"), src.data);
+    const Result r = Fcu({"view", "in.yuv", "--size", "33x17", "--view", "source", "-o", "out.yuv"});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    EXPECT_TRUE(cli::ReadFile(P("out.yuv")) == src.data);
+}
+
+// ---------------------------------------------------------------------------
+// Y4M through standard input and output
+
+struct PipeCase {
+    const char *name;
+    const char *tags;
+    const char *rate;
+    const char *aspect;
+    const char *chroma;
+    bool fullRange;
+};
+
+class Y4mPipe : public FcuCli, public ::testing::WithParamInterface<PipeCase> {};
+
+TEST_P(Y4mPipe, EveryFrameComesThroughWithTheStreamTags)
+{
+    const PipeCase &c = GetParam();
+    std::vector<I420> frames;
+    for (int i = 0; i < 3; ++i)
+        frames.push_back(cli::MakeI420(320, 240, 10 + i));
+    cli::WriteFile(P("in.y4m"), cli::Y4mBytes(c.tags, frames));
+
+    RunOptions opt;
+    opt.stdinPath = P("in.y4m");
+    opt.stdoutPath = P("out.y4m");
+    const Result r = Fcu({"view", "-", "--view", "pano360", "-o", "-"}, opt);
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.err, "") << "no progress bar when standard error is not a terminal";
+
+    const cli::Y4m y = cli::ParseY4m(cli::ReadFile(P("out.y4m")));
+    ASSERT_TRUE(y.ok) << "the output is not a whole Y4M stream";
+    Lib lib(320, 240, kWhole, true);
+    ASSERT_TRUE(lib.ok());
+    ASSERT_EQ(y.frames.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        I420 want;
+        ASSERT_EQ(lib.View(frames[i], cli::Request(FCU_MOUNT_CEILING, FCU_MODE_PANO360), want), 0);
+        EXPECT_EQ(y.w, want.w);
+        EXPECT_EQ(y.h, want.h);
+        EXPECT_TRUE(y.frames[i] == want.data) << "frame " << i;
+    }
+    const auto tag = [&](char k) { return y.tags.count(k) ? y.tags.at(k) : std::string("(none)"); };
+    EXPECT_EQ(tag('F'), c.rate);
+    EXPECT_EQ(tag('A'), c.aspect);
+    EXPECT_EQ(tag('C'), c.chroma);
+    EXPECT_EQ(tag('X').find("COLORRANGE=FULL") != std::string::npos, c.fullRange);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, Y4mPipe,
+    ::testing::Values(PipeCase{"ntsc_mpeg2", "F30000:1001 A1:1 C420mpeg2", "30000:1001", "1:1", "420mpeg2", false},
+                      PipeCase{"no_tags", "", "25:1", "1:1", "420jpeg", false},
+                      PipeCase{"paldv_full_range", "F25:1 A16:15 C420paldv XCOLORRANGE=FULL", "25:1", "16:15",
+                               "420paldv", true},
+                      PipeCase{"plain_420_interlaced", "F50:1 It C420", "50:1", "1:1", "420", false}),
+    [](const ::testing::TestParamInfo<PipeCase> &i) { return std::string(i.param.name); });
+
+TEST_F(FcuCli, ImageOutputOfAVideoIsItsFirstFrame)
+{
+    const I420 first = cli::MakeI420(64, 48, 7);
+    cli::WriteFile(P("three.y4m"), cli::Y4mBytes("F25:1", {first, cli::MakeI420(64, 48, 8), cli::MakeI420(64, 48, 9)}));
+    cli::WriteFile(P("one.y4m"), cli::Y4mBytes("F25:1", {first}));
+    for (const char *ext : {".png", ".jpg"}) {
+        const Result a = Fcu({"view", "three.y4m", "--view", "source", "-o", std::string("three") + ext});
+        const Result b = Fcu({"view", "one.y4m", "--view", "source", "-o", std::string("one") + ext});
+        ASSERT_EQ(a.status, 0) << Describe(a);
+        ASSERT_EQ(b.status, 0) << Describe(b);
+        EXPECT_TRUE(cli::ReadFile(P(std::string("three") + ext)) == cli::ReadFile(P(std::string("one") + ext))) << ext;
+    }
+}
+
+TEST_F(FcuCli, StoppedRunLeavesNoTemporary)
+{
+    // A stream that stops coming: the program waits for the third frame,
+    // with the first two in its temporary file, and is stopped there.
+    int feed[2];
+    ASSERT_EQ(pipe(feed), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir_.c_str()) != 0)
+            _exit(126);
+        dup2(feed[0], 0);
+        close(feed[0]);
+        close(feed[1]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(FCU_CLI_PATH, FCU_CLI_PATH, "view", "-", "--view", "source", "-o", "out.y4m",
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(feed[0]);
+    const I420 f = cli::MakeI420(64, 48, 1);
+    const std::vector<uint8_t> two = cli::Y4mBytes("F25:1", {f, f});
+    ASSERT_EQ(write(feed[1], two.data(), two.size()), static_cast<ssize_t>(two.size()));
+    // Wait (bounded) for the temporary to appear.
+    bool temporary = false;
+    for (int i = 0; i < 1000 && !temporary; ++i) {
+        for (const std::string &name : Files())
+            temporary = temporary || name.rfind(".out.y4m.", 0) == 0;
+        if (!temporary)
+            usleep(10000);
+    }
+    EXPECT_TRUE(temporary) << "the run never opened its output";
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(feed[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(Files(), std::set<std::string>{});
+}
+
+TEST_F(FcuCli, ClosedOutputPipeEndsTheRunCleanly)
+{
+    std::vector<I420> frames(30, cli::MakeI420(320, 240, 3));
+    cli::WriteFile(P("in.y4m"), cli::Y4mBytes("F25:1", frames));
+    RunOptions opt;
+    opt.closeStdoutPipe = true;
+    const Result r = Fcu({"view", "in.y4m", "--view", "pano360", "-o", "-"}, opt);
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(FcuCli, ProgressBarOnlyOnATerminal)
+{
+    std::vector<I420> frames(4, cli::MakeI420(320, 240, 4));
+    cli::WriteFile(P("in.y4m"), cli::Y4mBytes("F25:1", frames));
+
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        GTEST_SKIP() << "no pseudo-terminal on this machine";
+    close(master);
+    close(slave);
+    RunOptions tty;
+    tty.stderrOnTerminal = true;
+    const Result onTty = Fcu({"view", "in.y4m", "-o", "a.y4m"}, tty);
+    ASSERT_EQ(onTty.status, 0) << Describe(onTty);
+    EXPECT_NE(onTty.err.find('\r'), std::string::npos) << onTty.err;
+    EXPECT_NE(onTty.err.find("4/4 frames"), std::string::npos) << onTty.err;
+    EXPECT_NE(onTty.err.find("fps"), std::string::npos) << onTty.err;
+
+    const Result onFile = Fcu({"view", "in.y4m", "-o", "b.y4m"});
+    ASSERT_EQ(onFile.status, 0) << Describe(onFile);
+    EXPECT_EQ(onFile.err, "");
+    EXPECT_TRUE(cli::ReadFile(P("a.y4m")) == cli::ReadFile(P("b.y4m")));
+}
+
+// ---------------------------------------------------------------------------
+// Colour conversion
+
+struct Colour {
+    uint8_t r, g, b;
+};
+
+const Colour kColours[] = {{255, 255, 255}, {0, 0, 0},     {255, 0, 0},    {0, 255, 0},
+                           {0, 0, 255},     {255, 224, 0}, {40, 120, 200}, {128, 128, 128}};
+constexpr int kBlock = 32; // blocks of 32 x 32 pixels, 4 across and 2 down
+
+struct Yuv3 {
+    double y, u, v;
+};
+
+Yuv3 Bt601(Colour c, bool full)
+{
+    const double r = c.r, g = c.g, b = c.b;
+    if (full)
+        return {0.299 * r + 0.587 * g + 0.114 * b, 128.0 - 0.168736 * r - 0.331264 * g + 0.5 * b,
+                128.0 + 0.5 * r - 0.418688 * g - 0.081312 * b};
+    return {16.0 + (65.481 * r + 128.553 * g + 24.966 * b) / 255.0,
+            128.0 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255.0,
+            128.0 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0};
+}
+
+Colour Bt601Inverse(Yuv3 c, bool full)
+{
+    const auto clamp = [](double v) { return static_cast<uint8_t>(std::lround(std::min(255.0, std::max(0.0, v)))); };
+    const double u = c.u - 128.0, v = c.v - 128.0;
+    if (full)
+        return {clamp(c.y + 1.402 * v), clamp(c.y - 0.344136 * u - 0.714136 * v), clamp(c.y + 1.772 * u)};
+    const double y = (c.y - 16.0) * 255.0 / 219.0;
+    const double k = 255.0 / 224.0;
+    return {clamp(y + 1.402 * k * v), clamp(y - 0.344136 * k * u - 0.714136 * k * v), clamp(y + 1.772 * k * u)};
+}
+
+class Conversion : public FcuCli, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Conversion, PngPixelsBecomeBt601Yuv)
+{
+    const bool full = GetParam();
+    Rgb8 img;
+    img.w = 4 * kBlock;
+    img.h = 2 * kBlock;
+    img.px.resize(static_cast<size_t>(3) * img.w * img.h);
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) {
+            const Colour c = kColours[(y / kBlock) * 4 + x / kBlock];
+            uint8_t *p = &img.px[(static_cast<size_t>(y) * img.w + x) * 3];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+        }
+    ASSERT_TRUE(cli::WritePng(P("in.png"), img));
+    std::vector<std::string> args = {"view", "in.png", "--view", "source", "-o", "out.yuv"};
+    if (full)
+        args.push_back("--full-range");
+    const Result r = Fcu(args);
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    I420 out;
+    out.w = img.w;
+    out.h = img.h;
+    out.data = cli::ReadFile(P("out.yuv"));
+    ASSERT_EQ(out.data.size(), static_cast<size_t>(out.w) * out.h * 3 / 2);
+
+    for (int i = 0; i < 8; ++i) {
+        const Yuv3 want = Bt601(kColours[i], full);
+        const int bx = (i % 4) * kBlock, by = (i / 4) * kBlock;
+        for (int y = by; y < by + kBlock; ++y)
+            for (int x = bx; x < bx + kBlock; ++x)
+                ASSERT_NEAR(out.y()[static_cast<size_t>(y) * out.w + x], want.y, 1.0) << "colour " << i;
+        // libyuv's full-range (J420) chroma uses 8-bit coefficients (127, 84,
+        // 43 / 256 for U), which puts saturated colours up to 1.3 off the
+        // exact matrix; its limited-range conversion is within 1.
+        const double chromaTolerance = full ? 1.5 : 1.0;
+        for (int y = by / 2; y < (by + kBlock) / 2; ++y)
+            for (int x = bx / 2; x < (bx + kBlock) / 2; ++x) {
+                ASSERT_NEAR(out.u()[static_cast<size_t>(y) * out.cw() + x], want.u, chromaTolerance) << "colour " << i;
+                ASSERT_NEAR(out.v()[static_cast<size_t>(y) * out.cw() + x], want.v, chromaTolerance) << "colour " << i;
+            }
+    }
+}
+
+TEST_P(Conversion, YuvBecomesBt601RgbInPng)
+{
+    const bool full = GetParam();
+    I420 src;
+    src.w = 4 * kBlock;
+    src.h = 2 * kBlock;
+    src.data.resize(static_cast<size_t>(src.w) * src.h * 3 / 2);
+    for (int y = 0; y < src.h; ++y)
+        for (int x = 0; x < src.w; ++x) {
+            const Yuv3 c = Bt601(kColours[(y / kBlock) * 4 + x / kBlock], full);
+            src.y()[static_cast<size_t>(y) * src.w + x] = static_cast<uint8_t>(std::lround(c.y));
+            if (x % 2 == 0 && y % 2 == 0) {
+                src.u()[static_cast<size_t>(y / 2) * src.cw() + x / 2] = static_cast<uint8_t>(std::lround(c.u));
+                src.v()[static_cast<size_t>(y / 2) * src.cw() + x / 2] = static_cast<uint8_t>(std::lround(c.v));
+            }
+        }
+    // A full-range stream says so in its header; fcu converts it as such.
+    cli::WriteFile(P("in.y4m"), cli::Y4mBytes(full ? "F25:1 XCOLORRANGE=FULL" : "F25:1", {src}));
+    const Result r = Fcu({"view", "in.y4m", "--view", "source", "-o", "out.png"});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    const std::optional<Rgb8> img = cli::ReadPng(P("out.png"));
+    ASSERT_TRUE(img.has_value());
+    ASSERT_EQ(img->w, src.w);
+    ASSERT_EQ(img->h, src.h);
+    for (int i = 0; i < 8; ++i) {
+        const int x = (i % 4) * kBlock + kBlock / 2, y = (i / 4) * kBlock + kBlock / 2;
+        const Yuv3 yuv{static_cast<double>(src.y()[static_cast<size_t>(y) * src.w + x]),
+                       static_cast<double>(src.u()[static_cast<size_t>(y / 2) * src.cw() + x / 2]),
+                       static_cast<double>(src.v()[static_cast<size_t>(y / 2) * src.cw() + x / 2])};
+        const Colour want = Bt601Inverse(yuv, full);
+        const uint8_t *p = &img->px[(static_cast<size_t>(y) * img->w + x) * 3];
+        EXPECT_NEAR(p[0], want.r, 2.0) << "colour " << i << " red";
+        EXPECT_NEAR(p[1], want.g, 2.0) << "colour " << i << " green";
+        EXPECT_NEAR(p[2], want.b, 2.0) << "colour " << i << " blue";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Range, Conversion, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "full" : "limited"; });
+
+TEST_F(FcuCli, JpegInputAndOutput)
+{
+    // Smooth ramps, one per channel, which JPEG keeps well.
+    Rgb8 img = cli::MakeRgb(480, 480);
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x)
+            img.px[(static_cast<size_t>(y) * img.w + x) * 3 + 2] =
+                static_cast<uint8_t>((x + y) * 255 / (img.w + img.h));
+    ASSERT_TRUE(cli::WriteJpeg(P("in.jpg"), img, 95));
+    const Result pano = Fcu({"view", "in.jpg", "--view", "pano360", "-o", "pano.jpg"});
+    ASSERT_EQ(pano.status, 0) << Describe(pano);
+    const Result copy = Fcu({"view", "in.jpg", "--view", "source", "-o", "copy.png"});
+    ASSERT_EQ(copy.status, 0) << Describe(copy);
+
+    Lib lib(480, 480, kWhole, true);
+    const FCU_GEOMETRY_S g = lib.Geometry();
+    const std::optional<Rgb8> p = cli::ReadJpeg(P("pano.jpg"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->w, g.iPanoViewWidth);
+    EXPECT_EQ(p->h, g.iPanoViewHeight);
+
+    // JPEG in, YUV and back: close to the picture in every channel (a swap
+    // of red and blue, or a lost channel, is off by about a hundred).
+    const std::optional<Rgb8> c = cli::ReadPng(P("copy.png"));
+    ASSERT_TRUE(c.has_value());
+    ASSERT_EQ(c->px.size(), img.px.size());
+    for (size_t k = 0; k < 3; ++k) {
+        double err = 0.0;
+        for (size_t i = k; i < img.px.size(); i += 3)
+            err += std::abs(static_cast<int>(c->px[i]) - static_cast<int>(img.px[i]));
+        EXPECT_LT(err / static_cast<double>(img.px.size() / 3), 3.0) << "channel " << k;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Errors: one message, a non-zero exit, no output and no temporary left
+
+enum class Input { None, Png, TinyPng, Y4m, Text, RawShort, Y4mTruncated, Y4mHeaderCut, Y4m444, Y4mBadFrame };
+
+struct ErrorCase {
+    const char *name;
+    Input input;
+    std::vector<std::string> args;
+    int status;
+    const char *message;
+    const char *output; // must not exist afterwards
+};
+
+std::string InputFile(Input in)
+{
+    switch (in) {
+    case Input::None:
+        return "";
+    case Input::Png:
+    case Input::TinyPng:
+        return "in.png";
+    case Input::Text:
+        return "in.txt";
+    case Input::RawShort:
+        return "in.yuv";
+    default:
+        return "in.y4m";
+    }
+}
+
+void MakeInput(Input in, const std::string &path)
+{
+    const I420 f = cli::MakeI420(64, 48, 2);
+    std::vector<uint8_t> y4m = cli::Y4mBytes("F25:1", {f, f, f});
+    switch (in) {
+    case Input::None:
+        break;
+    case Input::Png:
+        cli::WritePng(path, cli::MakeRgb(96, 96));
+        break;
+    case Input::TinyPng:
+        cli::WritePng(path, cli::MakeRgb(8, 8));
+        break;
+    case Input::Y4m:
+        cli::WriteFile(path, y4m);
+        break;
+    case Input::Text:
+        cli::WriteText(path, "this is not a picture\n");
+        break;
+    case Input::RawShort:
+        cli::WriteFile(path, std::vector<uint8_t>(100, 7));
+        break;
+    case Input::Y4mTruncated: // two whole frames and half of the third
+        y4m.resize(y4m.size() - f.data.size() / 2);
+        cli::WriteFile(path, y4m);
+        break;
+    case Input::Y4mHeaderCut:
+        cli::WriteText(path, "YUV4MPEG2 W64 H48 F25");
+        break;
+    case Input::Y4m444:
+        cli::WriteFile(path, cli::Y4mBytes("F25:1 C444", {f}));
+        break;
+    case Input::Y4mBadFrame: {
+        std::vector<uint8_t> bad = y4m;
+        const std::string head = "YUV4MPEG2 W64 H48 F25:1\n";
+        bad[head.size() + 4] = 'X'; // "FRAMX"
+        cli::WriteFile(path, bad);
+        break;
+    }
+    }
+}
+
+class Errors : public FcuCli, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(Errors, OneMessageNoOutput)
+{
+    const ErrorCase &c = GetParam();
+    const std::string in = InputFile(c.input);
+    if (!in.empty())
+        MakeInput(c.input, P(in));
+    const Result r = Fcu(c.args);
+    EXPECT_EQ(r.status, c.status) << Describe(r);
+    EXPECT_EQ(Lines(r.err), 1u) << "one message line: " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (c.status == 1 && !in.empty()) {
+        EXPECT_NE(r.err.find(in), std::string::npos) << "the message names the input: " << r.err;
+    }
+    EXPECT_EQ(r.out, "");
+    if (c.output[0] != '\0') {
+        EXPECT_FALSE(cli::Exists(P(c.output))) << c.output << " was left behind";
+    }
+    const std::set<std::string> want = in.empty() ? std::set<std::string>{} : std::set<std::string>{in};
+    EXPECT_EQ(Files(), want) << "nothing but the input is left in the directory";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Errors,
+    ::testing::Values(
+        ErrorCase{"not_an_image",
+                  Input::Text,
+                  {"view", "in.txt", "-o", "out.png"},
+                  1,
+                  "not a PNG, JPEG or Y4M file",
+                  "out.png"},
+        ErrorCase{"raw_size_mismatch",
+                  Input::RawShort,
+                  {"view", "in.yuv", "--size", "16x16", "-o", "out.yuv"},
+                  1,
+                  "is 384 bytes, the file has 100",
+                  "out.yuv"},
+        ErrorCase{"truncated_y4m_to_y4m",
+                  Input::Y4mTruncated,
+                  {"view", "in.y4m", "-o", "out.y4m"},
+                  1,
+                  "frame 3: truncated",
+                  "out.y4m"},
+        ErrorCase{"truncated_y4m_to_raw",
+                  Input::Y4mTruncated,
+                  {"view", "in.y4m", "-o", "out.yuv"},
+                  1,
+                  "frame 3: truncated",
+                  "out.yuv"},
+        ErrorCase{
+            "y4m_header_cut", Input::Y4mHeaderCut, {"view", "in.y4m", "-o", "out.png"}, 1, "truncated", "out.png"},
+        ErrorCase{
+            "y4m_not_420", Input::Y4m444, {"view", "in.y4m", "-o", "out.y4m"}, 1, "C444 is not 8-bit 4:2:0", "out.y4m"},
+        ErrorCase{"y4m_bad_frame_header",
+                  Input::Y4mBadFrame,
+                  {"view", "in.y4m", "-o", "out.y4m"},
+                  1,
+                  "not a Y4M frame header",
+                  "out.y4m"},
+        ErrorCase{"missing_input",
+                  Input::None,
+                  {"view", "nothere.png", "-o", "out.png"},
+                  1,
+                  "nothere.png: cannot open",
+                  "out.png"},
+        ErrorCase{"zoom_zero",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--view", "ptz", "--zoom", "0", "-o", "out.y4m"},
+                  2,
+                  "--zoom '0'",
+                  "out.y4m"},
+        ErrorCase{"zoom_negative",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--view", "ptz", "--zoom=-1", "-o", "out.y4m"},
+                  2,
+                  "--zoom '-1'",
+                  "out.y4m"},
+        ErrorCase{"zoom_nan",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--view", "ptz", "--zoom", "nan", "-o", "out.y4m"},
+                  2,
+                  "--zoom 'nan'",
+                  "out.y4m"},
+        ErrorCase{"rect_reversed",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--rect", "0.8,0.2,0,1", "-o", "out.y4m"},
+                  2,
+                  "--rect '0.8,0.2,0,1'",
+                  "out.y4m"},
+        ErrorCase{"rect_three_values",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--rect", "0,1,0", "-o", "out.y4m"},
+                  2,
+                  "--rect '0,1,0'",
+                  "out.y4m"},
+        ErrorCase{"rect_words",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--rect", "a,b,c,d", "-o", "out.y4m"},
+                  2,
+                  "--rect 'a,b,c,d'",
+                  "out.y4m"},
+        ErrorCase{"rect_outside_the_frame",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--rect", "0,1.5,0,1", "-o", "out.y4m"},
+                  2,
+                  "--rect '0,1.5,0,1'",
+                  "out.y4m"},
+        ErrorCase{"angle_nan",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--angle", "nan", "-o", "out.y4m"},
+                  2,
+                  "--angle 'nan'",
+                  "out.y4m"},
+        ErrorCase{"angle_out_of_range",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--angle", "400", "-o", "out.y4m"},
+                  2,
+                  "--angle '400'",
+                  "out.y4m"},
+        ErrorCase{"ptz_outside",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--view", "ptz", "--ptz", "1.5,0.5", "-o", "out.y4m"},
+                  2,
+                  "--ptz '1.5,0.5'",
+                  "out.y4m"},
+        ErrorCase{"ptz_at_one",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--view", "ptz", "--ptz", "0.5,1", "-o", "out.y4m"},
+                  2,
+                  "--ptz '0.5,1'",
+                  "out.y4m"},
+        ErrorCase{"unknown_view",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--view", "fish", "-o", "out.y4m"},
+                  2,
+                  "--view 'fish': unknown view",
+                  "out.y4m"},
+        ErrorCase{"unknown_mount",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--mount", "floor", "-o", "out.y4m"},
+                  2,
+                  "--mount 'floor': unknown mount",
+                  "out.y4m"},
+        ErrorCase{"unknown_output_format",
+                  Input::Y4m,
+                  {"view", "in.y4m", "-o", "out.bmp"},
+                  2,
+                  "out.bmp: unknown output format",
+                  "out.bmp"},
+        ErrorCase{"out_size_zero",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--view", "ptz", "--out-size", "0x0", "-o", "out.y4m"},
+                  2,
+                  "--out-size '0x0'",
+                  "out.y4m"},
+        ErrorCase{"channel_out_of_range",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--channel", "9", "-o", "out.y4m"},
+                  2,
+                  "--channel '9'",
+                  "out.y4m"},
+        ErrorCase{"library_refuses_wall_panorama",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--mount", "wall", "--view", "pano360", "-o", "out.y4m"},
+                  1,
+                  "FCU_ERR_PARAM",
+                  "out.y4m"},
+        ErrorCase{"library_refuses_tables_of_a_tiny_circle",
+                  Input::TinyPng,
+                  {"view", "in.png", "--view", "pano360", "-o", "out.png"},
+                  1,
+                  "FCU_ERR_PARAM",
+                  "out.png"},
+        ErrorCase{"outline_onto_ptz",
+                  Input::Png,
+                  {"outline", "in.png", "--onto", "ptz", "-o", "out.png"},
+                  2,
+                  "--onto ptz",
+                  "out.png"},
+        ErrorCase{"outline_of_a_wall_window_on_source",
+                  Input::Png,
+                  {"outline", "in.png", "--mount", "wall", "--onto", "source", "-o", "out.png"},
+                  1,
+                  "FCU_ERR_PARAM",
+                  "out.png"},
+        ErrorCase{"point_pair_the_library_refuses",
+                  Input::None,
+                  {"point", "--size", "1080x1080", "--mount", "wall", "--to", "pano360", "--point", "0.5,0.5"},
+                  1,
+                  "FCU_ERR_PARAM",
+                  ""},
+        ErrorCase{"point_outside",
+                  Input::None,
+                  {"point", "--size", "1080x1080", "--point", "1.5,0.5"},
+                  2,
+                  "--point '1.5,0.5'",
+                  ""},
+        ErrorCase{"point_without_size", Input::None, {"point", "--point", "0.5,0.5"}, 2, "--size", ""},
+        ErrorCase{
+            "gallery_format", Input::Png, {"gallery", "in.png", "--format", "gif", "-o", "gal"}, 2, "--format", "gal"},
+        ErrorCase{"no_subcommand", Input::None, {}, 2, "subcommand", ""}),
+    [](const ::testing::TestParamInfo<ErrorCase> &i) { return std::string(i.param.name); });
+
+TEST_F(FcuCli, FailedRunKeepsAnExistingOutput)
+{
+    MakeInput(Input::Y4mTruncated, P("in.y4m"));
+    cli::WriteText(P("out.y4m"), "the previous output\n");
+    const Result r = Fcu({"view", "in.y4m", "-o", "out.y4m"});
+    EXPECT_EQ(r.status, 1) << Describe(r);
+    EXPECT_EQ(cli::ReadText(P("out.y4m")), "the previous output\n");
+    EXPECT_EQ(Files(), (std::set<std::string>{"in.y4m", "out.y4m"}));
+}
+
+// ---------------------------------------------------------------------------
+// Points
+
+struct PointCase {
+    const char *name;
+    std::vector<std::string> args;
+    bool correct;
+    int32_t mount;
+    int32_t from;
+    int32_t to; // for --correct: the request's view mode
+    float x, y, zoom;
+    int32_t sizeMode;
+};
+
+// The value of a JSON member, as text ("name": value).
+std::string JsonField(const std::string &json, const std::string &name)
+{
+    const std::regex re("\"" + name + "\": (\"[^\"]*\"|[^,}]+)");
+    std::smatch m;
+    return std::regex_search(json, m, re) ? m[1].str() : std::string();
+}
+
+class Points : public FcuCli, public ::testing::WithParamInterface<PointCase> {};
+
+TEST_P(Points, MatchTheLibrary)
+{
+    const PointCase &c = GetParam();
+    std::vector<std::string> args = {"point", "--size", "1080x1080", "--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Fcu(args);
+    ASSERT_EQ(r.status, 0) << Describe(r);
+
+    Lib lib(1080, 1080, kWhole, false);
+    ASSERT_TRUE(lib.ok());
+    FCU_POINTF_S want{0.0f, 0.0f};
+    float zoomUsed = c.zoom;
+    if (c.correct) {
+        FCU_PROC_PARAM_S req{};
+        req.iMountType = c.mount;
+        req.iViewMode = c.to;
+        req.f32Zoom = c.zoom;
+        req.iSizeMode = c.sizeMode;
+        const FCU_POINTF_S in{c.x, c.y};
+        ASSERT_EQ(QmAlgo_FCU_CorrectPoint(lib.get(), &req, &in, &want), 0);
+        zoomUsed = req.f32Zoom;
+    } else {
+        FCU_POINT_PARAM_S req{};
+        req.iMountType = c.mount;
+        req.f32PosX = c.x;
+        req.f32PosY = c.y;
+        req.iSrcMode = c.from;
+        req.iDstMode = c.to;
+        req.iZoom = static_cast<int32_t>(std::lround(static_cast<double>(c.zoom) * 10000.0));
+        req.iSizeMode = c.sizeMode;
+        ASSERT_EQ(QmAlgo_FCU_Point_Transform(lib.get(), &req, &want), 0);
+    }
+    EXPECT_EQ(std::strtof(JsonField(r.out, "result_x").c_str(), nullptr), want.f32X) << r.out;
+    EXPECT_EQ(std::strtof(JsonField(r.out, "result_y").c_str(), nullptr), want.f32Y) << r.out;
+    EXPECT_EQ(std::strtof(JsonField(r.out, "zoom").c_str(), nullptr), zoomUsed) << r.out;
+    EXPECT_EQ(JsonField(r.out, "correct"), c.correct ? "true" : "false");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Points,
+    ::testing::Values(
+        PointCase{"ceiling_fisheye_to_pano360",
+                  {"--point", "0.5,0.2"},
+                  false,
+                  FCU_MOUNT_CEILING,
+                  FCU_MODE_SOURCE,
+                  FCU_MODE_PANO360,
+                  0.5f,
+                  0.2f,
+                  1,
+                  0},
+        PointCase{"ceiling_pano360_to_fisheye",
+                  {"--from", "pano360", "--to", "fisheye", "--point", "0.25,0.1"},
+                  false,
+                  FCU_MOUNT_CEILING,
+                  FCU_MODE_PANO360,
+                  FCU_MODE_SOURCE,
+                  0.25f,
+                  0.1f,
+                  1,
+                  0},
+        PointCase{"desktop_fisheye_to_pano360",
+                  {"--mount", "desktop", "--point", "0.3,0.5"},
+                  false,
+                  FCU_MOUNT_DESKTOP,
+                  FCU_MODE_SOURCE,
+                  FCU_MODE_PANO360,
+                  0.3f,
+                  0.5f,
+                  1,
+                  0},
+        PointCase{"wall_fisheye_to_lookup",
+                  {"--mount", "wall", "--to", "lookup", "--point", "0.75,0.5"},
+                  false,
+                  FCU_MOUNT_WALL,
+                  FCU_MODE_SOURCE,
+                  FCU_MODE_REMAP,
+                  0.75f,
+                  0.5f,
+                  1,
+                  0},
+        PointCase{"wall_lookup_to_fisheye_zoom",
+                  {"--mount", "wall", "--from", "lookup", "--to", "fisheye", "--zoom", "2", "--point", "0.25,0.5"},
+                  false,
+                  FCU_MOUNT_WALL,
+                  FCU_MODE_REMAP,
+                  FCU_MODE_SOURCE,
+                  0.25f,
+                  0.5f,
+                  2,
+                  0},
+        PointCase{"wall_lookup_to_lookup_max_window",
+                  {"--mount", "wall", "--from", "lookup", "--to", "lookup", "--max-window", "--point", "0,0"},
+                  false,
+                  FCU_MOUNT_WALL,
+                  FCU_MODE_REMAP,
+                  FCU_MODE_REMAP,
+                  0.0f,
+                  0.0f,
+                  1,
+                  FCU_SIZE_MODE_MAX},
+        PointCase{"correct_ptz",
+                  {"--correct", "--point", "0.9,0.5"},
+                  true,
+                  FCU_MOUNT_CEILING,
+                  FCU_MODE_SOURCE,
+                  FCU_MODE_PTZ,
+                  0.9f,
+                  0.5f,
+                  1,
+                  0},
+        PointCase{"correct_ptz_max_window_zoom",
+                  {"--correct", "--to", "ptz", "--max-window", "--zoom", "2", "--point", "0.9,0.5"},
+                  true,
+                  FCU_MOUNT_CEILING,
+                  FCU_MODE_SOURCE,
+                  FCU_MODE_PTZ,
+                  0.9f,
+                  0.5f,
+                  2,
+                  FCU_SIZE_MODE_MAX},
+        PointCase{"correct_ptz_small_zoom_raised",
+                  {"--correct", "--zoom", "0.25", "--point", "0.9,0.5"},
+                  true,
+                  FCU_MOUNT_CEILING,
+                  FCU_MODE_SOURCE,
+                  FCU_MODE_PTZ,
+                  0.9f,
+                  0.5f,
+                  0.25f,
+                  0},
+        PointCase{"correct_source",
+                  {"--correct", "--to", "source", "--point", "0.5,0.5"},
+                  true,
+                  FCU_MOUNT_CEILING,
+                  FCU_MODE_SOURCE,
+                  FCU_MODE_SOURCE,
+                  0.5f,
+                  0.5f,
+                  1,
+                  0},
+        PointCase{"correct_wall",
+                  {"--correct", "--mount", "wall", "--to", "lookup", "--point", "0.05,0.5"},
+                  true,
+                  FCU_MOUNT_WALL,
+                  FCU_MODE_SOURCE,
+                  FCU_MODE_REMAP,
+                  0.05f,
+                  0.5f,
+                  1,
+                  0}),
+    [](const ::testing::TestParamInfo<PointCase> &i) { return std::string(i.param.name); });
+
+TEST_F(FcuCli, PointTakesTheSizeOfAnInputAndPrintsText)
+{
+    ASSERT_TRUE(cli::WritePng(P("in.png"), cli::MakeRgb(480, 480)));
+    const Result text = Fcu({"point", "in.png", "--point", "0.5,0.2"});
+    ASSERT_EQ(text.status, 0) << Describe(text);
+    const Result json = Fcu({"point", "--size", "480x480", "--point", "0.5,0.2", "--json"});
+    ASSERT_EQ(json.status, 0) << Describe(json);
+    EXPECT_EQ(text.out, "fisheye 0.5,0.2 -> pano360 " + JsonField(json.out, "result_x") + "," +
+                            JsonField(json.out, "result_y") + "\n");
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+TEST_F(FcuCli, InfoReportsTheLibraryGeometry)
+{
+    const Result r = Fcu({"info", "--size", "1280x720", "--rect", kCeilingRectArg, "--json"});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    Lib lib(1280, 720, kCeilingRect, true);
+    ASSERT_TRUE(lib.ok());
+    const FCU_GEOMETRY_S g = lib.Geometry();
+    const struct {
+        const char *field;
+        int32_t value;
+    } kFields[] = {
+        {"source_width", g.iSrcWidth},
+        {"source_height", g.iSrcHeight},
+        {"work_width", g.iWorkWidth},
+        {"work_height", g.iWorkHeight},
+        {"crop_x", g.iCropX},
+        {"crop_y", g.iCropY},
+        {"crop_width", g.iCropW},
+        {"crop_height", g.iCropH},
+        {"center_x", g.iCenterX},
+        {"center_y", g.iCenterY},
+        {"radius", g.iRadius},
+        {"radius_use", g.iRadiusUse},
+        {"square_x", g.iSquareX},
+        {"square_y", g.iSquareY},
+        {"square_side", g.iSquareSide},
+        {"ptz_plane_width", g.iPtzPlaneW},
+        {"ptz_plane_height", g.iPtzPlaneH},
+        {"wall_plane_side", g.iWallPlaneSide},
+        {"pano_width", g.iPanoWidth},
+        {"pano_height", g.iPanoHeight},
+        {"pano_view_width", g.iPanoViewWidth},
+        {"pano_view_height", g.iPanoViewHeight},
+        {"lookup_width", g.iLookupWidth},
+        {"lookup_height", g.iLookupHeight},
+        {"ptz_max_width", (((14 * g.iRadius) / 10) / 8) * 8},
+        {"ptz_max_height", (((8 * g.iRadius) / 10) / 4) * 4},
+    };
+    for (const auto &f : kFields)
+        EXPECT_EQ(JsonField(r.out, f.field), std::to_string(f.value)) << f.field << " in " << r.out;
+    EXPECT_EQ(JsonField(r.out, "elliptic"), g.iElliptic ? "true" : "false");
+    EXPECT_EQ(JsonField(r.out, "has_tables"), "true");
+
+    const Result text = Fcu({"info", "--size", "1280x720", "--rect", kCeilingRectArg});
+    ASSERT_EQ(text.status, 0) << Describe(text);
+    EXPECT_NE(text.out.find("pano360          " + std::to_string(g.iPanoViewWidth) + " x " +
+                            std::to_string(g.iPanoViewHeight)),
+              std::string::npos)
+        << text.out;
+
+    // The size of an image, and a circle too small for the tables.
+    ASSERT_TRUE(cli::WritePng(P("tiny.png"), cli::MakeRgb(16, 16)));
+    const Result tiny = Fcu({"info", "tiny.png", "--json"});
+    ASSERT_EQ(tiny.status, 0) << Describe(tiny);
+    EXPECT_EQ(JsonField(tiny.out, "source_width"), "16");
+    EXPECT_EQ(JsonField(tiny.out, "has_tables"), "false");
+}
+
+// ---------------------------------------------------------------------------
+// Outlines
+
+struct OutlineCase {
+    const char *name;
+    const char *onto;
+    const char *mount;
+    int32_t mountCode;
+    int32_t mode;
+    int w, h;
+    Rect rect;
+    const char *rectArg;
+    float x, y;
+};
+
+// BT.601 limited range of the outline colour, a bright yellow (255, 224, 0).
+const double kOutlineLuma = 16.0 + (65.481 * 255 + 128.553 * 224) / 255.0;
+const double kOutlineU = 128.0 + (-37.797 * 255 - 74.203 * 224) / 255.0;
+const double kOutlineV = 128.0 + (112.0 * 255 - 93.786 * 224) / 255.0;
+
+class Outlines : public FcuCli, public ::testing::WithParamInterface<OutlineCase> {};
+
+TEST_P(Outlines, DrawTheLibraryPolylinesOntoTheView)
+{
+    const OutlineCase &c = GetParam();
+    const I420 src = cli::MakeI420(c.w, c.h, 6);
+    cli::WriteFile(P("in.y4m"), cli::Y4mBytes("F25:1", {src}));
+    const std::string target = std::to_string(c.x) + "," + std::to_string(c.y);
+    const Result r = Fcu({"outline", "in.y4m", "--onto", c.onto, "--mount", c.mount, "--rect", c.rectArg, "--ptz",
+                          target, "-o", "out.yuv"});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+
+    Lib lib(c.w, c.h, c.rect, true, true);
+    ASSERT_TRUE(lib.ok());
+    FCU_PROC_PARAM_S req = cli::Request(c.mountCode, c.mode);
+    req.f32PosX = c.x;
+    req.f32PosY = c.y;
+    std::vector<std::vector<FCU_POINTF_S>> lines;
+    ASSERT_EQ(lib.Outline(req, lines), 0);
+    ASSERT_FALSE(lines.empty());
+    I420 back = src;
+    if (c.mode != FCU_MODE_SOURCE) {
+        ASSERT_EQ(lib.View(src, req, back), 0);
+    }
+
+    I420 out = back;
+    out.data = cli::ReadFile(P("out.yuv"));
+    ASSERT_EQ(out.data.size(), back.data.size());
+
+    // Every point of every polyline is painted in the one outline colour.
+    const auto pixel = [](float f, int side) {
+        return std::min(std::max(static_cast<int>(std::lround(static_cast<double>(f) * side)), 0), side - 1);
+    };
+    std::vector<uint8_t> nearLine(static_cast<size_t>(out.w) * out.h, 0);
+    const int reach = 12;
+    size_t points = 0;
+    for (const auto &line : lines) {
+        for (size_t i = 0; i < line.size(); ++i) {
+            const int px = pixel(line[i].f32X, out.w), py = pixel(line[i].f32Y, out.h);
+            EXPECT_NEAR(out.y()[static_cast<size_t>(py) * out.w + px], kOutlineLuma, 1.0) << "at " << px << "," << py;
+            const size_t c2 = static_cast<size_t>(py / 2) * out.cw() + static_cast<size_t>(px / 2);
+            EXPECT_NEAR(out.u()[c2], kOutlineU, 1.0) << "at " << px << "," << py;
+            EXPECT_NEAR(out.v()[c2], kOutlineV, 1.0) << "at " << px << "," << py;
+            ++points;
+            // Mark the neighbourhood of the segment to the next point.
+            const FCU_POINTF_S &q = i + 1 < line.size() ? line[i + 1] : line[i];
+            const int qx = pixel(q.f32X, out.w), qy = pixel(q.f32Y, out.h);
+            const int steps = 2 * std::max(std::abs(qx - px), std::abs(qy - py)) + 1;
+            for (int s = 0; s <= steps; ++s) {
+                const int cx = px + (qx - px) * s / steps, cy = py + (qy - py) * s / steps;
+                for (int yy = std::max(cy - reach, 0); yy <= std::min(cy + reach, out.h - 1); ++yy)
+                    for (int xx = std::max(cx - reach, 0); xx <= std::min(cx + reach, out.w - 1); ++xx)
+                        nearLine[static_cast<size_t>(yy) * out.w + xx] = 1;
+            }
+        }
+    }
+    EXPECT_GT(points, 10u);
+    // Away from the lines the picture is the view itself.
+    size_t changedFar = 0;
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x) {
+            const size_t at = static_cast<size_t>(y) * out.w + x;
+            if (!nearLine[at] && out.y()[at] != back.y()[at])
+                ++changedFar;
+        }
+    EXPECT_EQ(changedFar, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, Outlines,
+    ::testing::Values(OutlineCase{"source_ceiling", "source", "ceiling", FCU_MOUNT_CEILING, FCU_MODE_SOURCE, 1280, 720,
+                                  kCeilingRect, kCeilingRectArg, 0.5f, 0.25f},
+                      OutlineCase{"pano360_ceiling", "pano360", "ceiling", FCU_MOUNT_CEILING, FCU_MODE_PANO360, 1280,
+                                  720, kCeilingRect, kCeilingRectArg, 0.7f, 0.4f},
+                      OutlineCase{"pano360_desktop", "pano360", "desktop", FCU_MOUNT_DESKTOP, FCU_MODE_PANO360, 1280,
+                                  720, kCeilingRect, kCeilingRectArg, 0.5f, 0.75f},
+                      OutlineCase{"lookup_wall", "lookup", "wall", FCU_MOUNT_WALL, FCU_MODE_REMAP, 720, 720, kWhole,
+                                  "0,1,0,1", 0.3f, 0.5f}),
+    [](const ::testing::TestParamInfo<OutlineCase> &i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// Gallery
+
+struct GalleryCase {
+    const char *name;
+    std::vector<std::string> args;
+    const char *ext;
+    std::vector<std::string> stems;
+};
+
+std::string Unescape(std::string s)
+{
+    const std::pair<const char *, const char *> kEntities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
+    for (const auto &e : kEntities)
+        for (size_t at; (at = s.find(e.first)) != std::string::npos;)
+            s.replace(at, std::strlen(e.first), e.second);
+    return s;
+}
+
+class Gallery : public FcuCli, public ::testing::WithParamInterface<GalleryCase> {};
+
+TEST_P(Gallery, WritesEveryViewWithCommandsThatReproduceThem)
+{
+    const GalleryCase &c = GetParam();
+    ASSERT_TRUE(cli::WritePng(P("in.png"), cli::MakeRgb(480, 480)));
+    std::vector<std::string> args = {"gallery", "in.png", "-o", "gal"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Fcu(args);
+    ASSERT_EQ(r.status, 0) << Describe(r);
+
+    std::set<std::string> want = {"index.html"};
+    for (const std::string &s : c.stems)
+        want.insert(s + c.ext);
+    ASSERT_EQ(Files("gal"), want);
+
+    const std::string html = cli::ReadText(P("gal/index.html"));
+    const std::regex figure("<img src=\"([^\"]+)\"[\\s\\S]*?<code>([^<]*)</code>");
+    size_t shown = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), figure); it != std::sregex_iterator(); ++it) {
+        const std::string file = (*it)[1].str();
+        const std::string command = Unescape((*it)[2].str());
+        ++shown;
+        ASSERT_TRUE(want.count(file)) << file;
+        const std::optional<Rgb8> img =
+            std::string(c.ext) == ".png" ? cli::ReadPng(P("gal/" + file)) : cli::ReadJpeg(P("gal/" + file));
+        ASSERT_TRUE(img.has_value()) << file << " does not decode";
+
+        // The caption is the command: run it and get the same picture.
+        std::istringstream words(command);
+        std::vector<std::string> argv;
+        for (std::string w; words >> w;)
+            argv.push_back(w);
+        ASSERT_GE(argv.size(), 4u) << command;
+        ASSERT_EQ(argv[0], "fcu") << command;
+        ASSERT_EQ(argv[argv.size() - 2], "-o") << command;
+        EXPECT_EQ(argv.back(), file) << command;
+        argv.erase(argv.begin());
+        argv.back() = "again" + std::string(c.ext);
+        const Result again = Fcu(argv);
+        ASSERT_EQ(again.status, 0) << command << ": " << Describe(again);
+        EXPECT_TRUE(cli::ReadFile(P("again" + std::string(c.ext))) == cli::ReadFile(P("gal/" + file)))
+            << "'" << command << "' does not reproduce " << file;
+    }
+    EXPECT_EQ(shown, c.stems.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mounts, Gallery,
+    ::testing::Values(GalleryCase{"ceiling",
+                                  {},
+                                  ".jpg",
+                                  {"source", "pano360", "pano180", "ptz-1", "ptz-2", "ptz-3", "ptz-4",
+                                   "outline-source-1", "outline-source-2", "outline-source-3", "outline-source-4",
+                                   "outline-pano360-1", "outline-pano360-2", "outline-pano360-3", "outline-pano360-4"}},
+                      GalleryCase{"wall_png",
+                                  {"--mount", "wall", "--format", "png", "--zoom", "1.5"},
+                                  ".png",
+                                  {"source", "lookup", "ptz-1", "ptz-2", "ptz-3", "ptz-4", "outline-lookup-1",
+                                   "outline-lookup-2", "outline-lookup-3", "outline-lookup-4"}}),
+    [](const ::testing::TestParamInfo<GalleryCase> &i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// The bundled samples, when they are there
+
+std::string Sample(const char *name)
+{
+    return std::string(FCU_SAMPLES_DIR) + "/" + name;
+}
+
+TEST_F(FcuCli, BundledSamples)
+{
+    if (!cli::Exists(Sample("ceiling.jpg")) || !cli::Exists(Sample("wall.jpg")))
+        GTEST_SKIP() << "samples/ceiling.jpg and samples/wall.jpg are not there";
+    const Result pano =
+        Fcu({"view", Sample("ceiling.jpg"), "--rect", "0.21875,0.78125,0,1", "--view", "pano360", "-o", "pano.jpg"});
+    ASSERT_EQ(pano.status, 0) << Describe(pano);
+    Lib ceiling(1920, 1080, {0.21875f, 0.78125f, 0.0f, 1.0f}, true);
+    const std::optional<Rgb8> p = cli::ReadJpeg(P("pano.jpg"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->w, ceiling.Geometry().iPanoViewWidth);
+    EXPECT_EQ(p->h, ceiling.Geometry().iPanoViewHeight);
+
+    const Result lookup = Fcu({"view", Sample("wall.jpg"), "--mount", "wall", "--view", "lookup", "-o", "lut.png"});
+    ASSERT_EQ(lookup.status, 0) << Describe(lookup);
+    Lib wall(1080, 1080, kWhole, true);
+    const std::optional<Rgb8> l = cli::ReadPng(P("lut.png"));
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->w, wall.Geometry().iLookupWidth);
+    EXPECT_EQ(l->h, wall.Geometry().iLookupHeight);
+
+    for (const char *mount : {"ceiling", "wall"}) {
+        const bool isWall = std::string(mount) == "wall";
+        const Result g = Fcu({"gallery", Sample(isWall ? "wall.jpg" : "ceiling.jpg"), "--mount", mount, "--rect",
+                              isWall ? "0,1,0,1" : "0.21875,0.78125,0,1", "-o", std::string("gal-") + mount});
+        EXPECT_EQ(g.status, 0) << mount << ": " << Describe(g);
+        EXPECT_TRUE(cli::Exists(P(std::string("gal-") + mount + "/index.html")));
+    }
+}
+
+} // namespace

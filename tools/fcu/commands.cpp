@@ -1,0 +1,225 @@
+// The view, outline, point and info subcommands.
+#include "commands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "draw.h"
+#include "error.h"
+#include "library.h"
+#include "media.h"
+#include "progress.h"
+
+namespace fcu {
+namespace {
+
+using FrameFn = std::function<void(const Frame &in, Frame &out)>;
+
+// Reads every frame of the source, turns it into an output frame and writes
+// it. A PNG or JPEG output takes the first frame. When the reader of
+// standard output goes away, the run ends there, successfully.
+void Transcode(FrameSource &source, const std::string &output, bool fullRange, const FrameFn &fn)
+{
+    std::unique_ptr<FrameSink> sink = CreateOutput(output, source.info, fullRange);
+    Progress progress(source.video, source.totalFrames);
+    Frame in, out;
+    int64_t frames = 0;
+    while (source.Next(in)) {
+        fn(in, out);
+        if (!sink->Write(out)) {
+            progress.Finish();
+            return; // the reader has stopped
+        }
+        ++frames;
+        progress.Step();
+        if (sink->SingleFrame())
+            break;
+    }
+    if (frames == 0)
+        throw Error(source.name + ": the stream holds no frame");
+    sink->Commit();
+    progress.Finish();
+}
+
+std::string JsonNumber(float v)
+{
+    return std::isfinite(v) ? FormatFloat(v) : "null";
+}
+
+std::string JsonString(const std::string &s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+Size SourceSize(const std::optional<Size> &size, const std::string &input)
+{
+    if (!input.empty())
+        return OpenInput(input, size, false)->size;
+    if (size)
+        return *size;
+    throw UsageError("give the source size with --size WxH or an INPUT image or video to take it from");
+}
+
+void RunView(const ViewSettings &s, const std::string &input, const std::string &output)
+{
+    OutputFormatOf(output); // an unknown output format is refused before any work
+    std::unique_ptr<FrameSource> source = OpenInput(input, s.rawSize, s.fullRange);
+    const Handle handle(source->size, s.rect, IsTableView(s.view), source->name);
+    const FCU_PROC_PARAM_S request = MakeRequest(s, s.view);
+    Transcode(*source, output, s.fullRange || source->info.fullRange,
+              [&](const Frame &in, Frame &out) { RenderView(handle, in, request, out); });
+}
+
+void RunOutline(const ViewSettings &s, View onto, const std::string &input, const std::string &output)
+{
+    if (onto != View::Source && onto != View::Pano360 && onto != View::Lookup)
+        throw UsageError(std::string("--onto ") + ViewName(onto) +
+                         ": outlines are drawn onto source, pano360 or lookup");
+    OutputFormatOf(output);
+    std::unique_ptr<FrameSource> source = OpenInput(input, s.rawSize, s.fullRange);
+    Handle handle(source->size, s.rect, onto != View::Source, source->name);
+    handle.EnableOutlines();
+    ViewSettings unturned = s;
+    unturned.angle = 0.0f; // outlines are traced on the panorama as it lies
+    const std::vector<Polyline> lines = TraceOutline(handle, MakeRequest(unturned, onto));
+    const FCU_PROC_PARAM_S background = MakeRequest(unturned, onto);
+    const bool fullRange = s.fullRange || source->info.fullRange;
+    Transcode(*source, output, fullRange, [&](const Frame &in, Frame &out) {
+        if (onto == View::Source)
+            out = in;
+        else
+            RenderView(handle, in, background, out);
+        DrawPolylines(out, lines, kOutlineColour, fullRange, LineWidthFor(out));
+    });
+}
+
+void RunPoint(const PointSettings &s)
+{
+    const Size size = SourceSize(s.size, s.input);
+    const std::string what =
+        s.input.empty() ? "--size " + std::to_string(size.width) + "x" + std::to_string(size.height) : s.input;
+    const Handle handle(size, s.rect, false, what);
+    FCU_POINTF_S result{0.0f, 0.0f};
+    std::string toName;
+    float zoomUsed = s.zoom;
+    if (s.correct) {
+        if (s.from != PointView::Fisheye)
+            throw UsageError(std::string("--from ") + PointViewName(s.from) +
+                             ": --correct takes a point of the fisheye frame");
+        FCU_PROC_PARAM_S req{};
+        req.iMountType = MountCode(s.mount);
+        req.iViewMode = ViewModeCode(s.correctView);
+        req.f32Zoom = s.zoom;
+        req.iSizeMode = s.maxWindow ? FCU_SIZE_MODE_MAX : 0;
+        const FCU_POINTF_S in{s.point.x, s.point.y};
+        const int32_t ret = QmAlgo_FCU_CorrectPoint(handle.get(), &req, &in, &result);
+        if (ret != 0)
+            throw Error(what + ": the library refuses to correct the point for the " + ViewName(s.correctView) +
+                        " view (" + MountName(s.mount) + " mount): " + LibraryError(ret));
+        zoomUsed = req.f32Zoom;
+        toName = ViewName(s.correctView);
+    } else {
+        FCU_POINT_PARAM_S req{};
+        req.iMountType = MountCode(s.mount);
+        req.f32PosX = s.point.x;
+        req.f32PosY = s.point.y;
+        req.iSrcMode = PointViewCode(s.from);
+        req.iDstMode = PointViewCode(s.to);
+        req.iZoom = static_cast<int32_t>(std::lround(static_cast<double>(s.zoom) * 10000.0));
+        req.iSizeMode = s.maxWindow ? FCU_SIZE_MODE_MAX : 0;
+        const int32_t ret = QmAlgo_FCU_Point_Transform(handle.get(), &req, &result);
+        if (ret != 0)
+            throw Error(what + ": the library refuses to convert the point " + FormatFloat(s.point.x) + "," +
+                        FormatFloat(s.point.y) + " from " + PointViewName(s.from) + " to " + PointViewName(s.to) +
+                        " (" + MountName(s.mount) + " mount): " + LibraryError(ret));
+        toName = PointViewName(s.to);
+    }
+
+    if (s.json) {
+        std::printf("{\"from\": %s, \"to\": %s, \"mount\": %s, \"correct\": %s, \"x\": %s, \"y\": %s, "
+                    "\"result_x\": %s, \"result_y\": %s, \"zoom\": %s}\n",
+                    JsonString(PointViewName(s.from)).c_str(), JsonString(toName).c_str(),
+                    JsonString(MountName(s.mount)).c_str(), s.correct ? "true" : "false", JsonNumber(s.point.x).c_str(),
+                    JsonNumber(s.point.y).c_str(), JsonNumber(result.f32X).c_str(), JsonNumber(result.f32Y).c_str(),
+                    JsonNumber(zoomUsed).c_str());
+    } else {
+        std::printf("%s %s,%s -> %s%s %s,%s\n", PointViewName(s.from), FormatFloat(s.point.x).c_str(),
+                    FormatFloat(s.point.y).c_str(), toName.c_str(), s.correct ? " (corrected)" : "",
+                    FormatFloat(result.f32X).c_str(), FormatFloat(result.f32Y).c_str());
+    }
+}
+
+void RunInfo(const InfoSettings &s)
+{
+    const Size size = SourceSize(s.size, s.input);
+    const std::string what =
+        s.input.empty() ? "--size " + std::to_string(size.width) + "x" + std::to_string(size.height) : s.input;
+    // Configured as for the table views; a circle too small for the tables
+    // is still described, without them.
+    std::unique_ptr<Handle> handle;
+    try {
+        handle = std::make_unique<Handle>(size, s.rect, true, what);
+    } catch (const Error &) {
+        handle = std::make_unique<Handle>(size, s.rect, false, what);
+    }
+    const FCU_GEOMETRY_S &g = handle->Geometry();
+    const int32_t maxW = (((14 * g.iRadius) / 10) / 8) * 8;
+    const int32_t maxH = (((8 * g.iRadius) / 10) / 4) * 4;
+
+    if (s.json) {
+        std::printf("{\"source_width\": %d, \"source_height\": %d, \"rect\": [%s, %s, %s, %s], "
+                    "\"work_width\": %d, \"work_height\": %d, \"elliptic\": %s, "
+                    "\"crop_x\": %d, \"crop_y\": %d, \"crop_width\": %d, \"crop_height\": %d, "
+                    "\"center_x\": %d, \"center_y\": %d, \"radius\": %d, \"radius_use\": %d, "
+                    "\"square_x\": %d, \"square_y\": %d, \"square_side\": %d, "
+                    "\"ptz_plane_width\": %d, \"ptz_plane_height\": %d, \"wall_plane_side\": %d, "
+                    "\"ptz_max_width\": %d, \"ptz_max_height\": %d, "
+                    "\"pano_width\": %d, \"pano_height\": %d, \"pano_view_width\": %d, \"pano_view_height\": %d, "
+                    "\"pano180_width\": %d, \"pano180_height\": %d, "
+                    "\"lookup_width\": %d, \"lookup_height\": %d, \"has_tables\": %s}\n",
+                    g.iSrcWidth, g.iSrcHeight, JsonNumber(s.rect.left).c_str(), JsonNumber(s.rect.right).c_str(),
+                    JsonNumber(s.rect.top).c_str(), JsonNumber(s.rect.bottom).c_str(), g.iWorkWidth, g.iWorkHeight,
+                    g.iElliptic ? "true" : "false", g.iCropX, g.iCropY, g.iCropW, g.iCropH, g.iCenterX, g.iCenterY,
+                    g.iRadius, g.iRadiusUse, g.iSquareX, g.iSquareY, g.iSquareSide, g.iPtzPlaneW, g.iPtzPlaneH,
+                    g.iWallPlaneSide, maxW, maxH, g.iPanoWidth, g.iPanoHeight, g.iPanoViewWidth, g.iPanoViewHeight,
+                    g.iPanoViewWidth / 2, 2 * g.iPanoViewHeight, g.iLookupWidth, g.iLookupHeight,
+                    g.iHasTables ? "true" : "false");
+        return;
+    }
+    std::printf("source           %d x %d\n", g.iSrcWidth, g.iSrcHeight);
+    std::printf("circle rectangle %s (left, right, top, bottom)\n", FormatRect(s.rect).c_str());
+    std::printf("working frame    %d x %d, %s\n", g.iWorkWidth, g.iWorkHeight,
+                g.iElliptic ? "elliptic (an anamorphic circle, stretched back to the crop window)" : "circular");
+    std::printf("crop window      (%d, %d) %d x %d in the source\n", g.iCropX, g.iCropY, g.iCropW, g.iCropH);
+    std::printf("circle           centre (%d, %d), radius %d, usable radius %d\n", g.iCenterX, g.iCenterY, g.iRadius,
+                g.iRadiusUse);
+    std::printf("square           (%d, %d), side %d\n", g.iSquareX, g.iSquareY, g.iSquareSide);
+    std::printf("ptz planes       %d x %d (ceiling, desktop), %d x %d (wall)\n", g.iPtzPlaneW, g.iPtzPlaneH,
+                g.iWallPlaneSide, g.iWallPlaneSide);
+    std::printf("largest ptz      %d x %d\n", maxW, maxH);
+    std::printf("pano360          %d x %d (points and outlines: %d x %d)\n", g.iPanoViewWidth, g.iPanoViewHeight,
+                g.iPanoWidth, g.iPanoHeight);
+    std::printf("pano180          %d x %d\n", g.iPanoViewWidth / 2, 2 * g.iPanoViewHeight);
+    std::printf("lookup           %d x %d\n", g.iLookupWidth, g.iLookupHeight);
+    std::printf("tables           %s\n",
+                g.iHasTables ? "yes" : "no (the circle is too small for the panoramas and the lookup-table view)");
+}
+
+} // namespace fcu

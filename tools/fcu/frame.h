@@ -1,0 +1,45 @@
+// A planar YUV 4:2:0 frame in one contiguous buffer: the luma plane of
+// width x height bytes, then U and V of ((width + 1) / 2) x ((height + 1) / 2)
+// bytes each, every row back to back. This is the layout of raw I420 files,
+// of Y4M frames and of the source images the library reads.
+#ifndef FCU_TOOL_FRAME_H
+#define FCU_TOOL_FRAME_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace fcu {
+
+struct Frame {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> data;
+
+    static int32_t ChromaSide(int32_t side) { return (side + 1) / 2; }
+    static size_t LumaBytes(int32_t w, int32_t h) { return static_cast<size_t>(w) * static_cast<size_t>(h); }
+    static size_t ChromaBytes(int32_t w, int32_t h)
+    {
+        return static_cast<size_t>(ChromaSide(w)) * static_cast<size_t>(ChromaSide(h));
+    }
+    static size_t Bytes(int32_t w, int32_t h) { return LumaBytes(w, h) + 2 * ChromaBytes(w, h); }
+
+    void Allocate(int32_t w, int32_t h)
+    {
+        width = w;
+        height = h;
+        data.assign(Bytes(w, h), 0);
+    }
+    int32_t ChromaWidth() const { return ChromaSide(width); }
+    int32_t ChromaHeight() const { return ChromaSide(height); }
+    uint8_t *Y() { return data.data(); }
+    uint8_t *U() { return data.data() + LumaBytes(width, height); }
+    uint8_t *V() { return U() + ChromaBytes(width, height); }
+    const uint8_t *Y() const { return data.data(); }
+    const uint8_t *U() const { return data.data() + LumaBytes(width, height); }
+    const uint8_t *V() const { return U() + ChromaBytes(width, height); }
+};
+
+} // namespace fcu
+
+#endif

@@ -1,0 +1,221 @@
+// The library wrapper.
+#include "library.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "error.h"
+
+namespace fcu {
+namespace {
+
+const char *ViewOfCode(int32_t code)
+{
+    switch (code) {
+    case FCU_MODE_SOURCE:
+        return "source";
+    case FCU_MODE_PANO360:
+        return "pano360";
+    case FCU_MODE_PANO180:
+        return "pano180";
+    case FCU_MODE_PTZ:
+        return "ptz";
+    default:
+        return "lookup";
+    }
+}
+
+const char *MountOfCode(int32_t code)
+{
+    switch (code) {
+    case FCU_MOUNT_WALL:
+        return "wall";
+    case FCU_MOUNT_DESKTOP:
+        return "desktop";
+    default:
+        return "ceiling";
+    }
+}
+
+size_t I420Bytes(int64_t w, int64_t h)
+{
+    return static_cast<size_t>(w * h + 2 * (((w + 1) >> 1) * ((h + 1) >> 1)));
+}
+
+// Copies one plane of rows back to back.
+void CopyPlane(const uint8_t *from, uint8_t *to, size_t bytes)
+{
+    if (bytes != 0)
+        std::memcpy(to, from, bytes);
+}
+
+} // namespace
+
+std::string LibraryError(int32_t code)
+{
+    switch (code) {
+    case FCU_ERR_PARAM:
+        return "FCU_ERR_PARAM (a value out of range, a window that does not fit or an inconsistent request)";
+    case FCU_ERR_NULLPTR:
+        return "FCU_ERR_NULLPTR (a required pointer or table is missing)";
+    case FCU_ERR_NOMEM:
+        return "FCU_ERR_NOMEM (the library could not allocate memory)";
+    default:
+        return "error code " + std::to_string(code);
+    }
+}
+
+Handle::Handle(Size source, const Rect &rect, bool tables, const std::string &what)
+    : source_(source), rect_(rect), what_(what)
+{
+    handle_ = QmAlgo_FCU_Creat(1);
+    if (handle_ == nullptr)
+        throw Error(what_ + ": cannot create a library handle (out of memory)");
+    const FCU_INIT_PARAM_S record = Record(tables ? 1 : 0);
+    int32_t ret = QmAlgo_FCU_Init(handle_, &record);
+    if (ret == 0)
+        ret = QmAlgo_FCU_GetGeometry(handle_, &geometry_);
+    if (ret != 0) {
+        QmAlgo_FCU_Release(handle_);
+        handle_ = nullptr;
+        throw Error(what_ + ": the library refuses a " + std::to_string(source.width) + "x" +
+                    std::to_string(source.height) + " source with circle rectangle " + FormatRect(rect) +
+                    (tables ? " and tables" : "") + ": " + LibraryError(ret));
+    }
+}
+
+Handle::~Handle()
+{
+    if (handle_ != nullptr)
+        QmAlgo_FCU_Release(handle_);
+}
+
+FCU_INIT_PARAM_S Handle::Record(int32_t tableMode) const
+{
+    FCU_INIT_PARAM_S record{};
+    record.iSrcWidth = source_.width;
+    record.iSrcHeight = source_.height;
+    record.iTableMode = tableMode;
+    record.f32Left = rect_.left;
+    record.f32Right = rect_.right;
+    record.f32Top = rect_.top;
+    record.f32Bottom = rect_.bottom;
+    return record;
+}
+
+void Handle::EnableOutlines()
+{
+    const FCU_INIT_PARAM_S record = Record(0);
+    int32_t ret = QmAlgo_FCU_Ctrl(handle_, &record);
+    if (ret == 0)
+        ret = QmAlgo_FCU_GetGeometry(handle_, &geometry_);
+    if (ret != 0)
+        throw Error(what_ + ": the library refuses to serve outlines for circle rectangle " + FormatRect(rect_) + ": " +
+                    LibraryError(ret));
+}
+
+std::string DescribeRequest(const FCU_PROC_PARAM_S &request)
+{
+    return std::string(ViewOfCode(request.iViewMode)) + " view (" + MountOfCode(request.iMountType) + " mount)";
+}
+
+size_t ResultBytes(const FCU_GEOMETRY_S &g, const FCU_PROC_PARAM_S &request)
+{
+    switch (request.iViewMode) {
+    case FCU_MODE_SOURCE:
+        return I420Bytes(g.iSrcWidth, g.iSrcHeight);
+    case FCU_MODE_PANO360:
+    case FCU_MODE_PANO180: // the bytes of the 360-degree panorama
+        return I420Bytes(g.iPanoViewWidth, g.iPanoViewHeight);
+    case FCU_MODE_PTZ: {
+        // Ceiling and desktop views come out at the window's size, at most
+        // the largest window; wall views at the requested output size.
+        const int64_t r = g.iRadius;
+        const int64_t maxW = (((14 * r) / 10) / 8) * 8;
+        const int64_t maxH = (((8 * r) / 10) / 4) * 4;
+        const int64_t baseW = (static_cast<int64_t>(request.iOutWidth) / 8) * 8;
+        const int64_t baseH = (((75 * static_cast<int64_t>(request.iOutHeight)) / 100) / 4) * 4;
+        return I420Bytes(std::max<int64_t>(maxW, baseW), std::max<int64_t>(maxH, baseH));
+    }
+    default:
+        return I420Bytes(g.iLookupWidth, g.iLookupHeight);
+    }
+}
+
+void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_S &request, Frame &result)
+{
+    const FCU_GEOMETRY_S &g = handle.Geometry();
+    // The library reads the source through a record of non-const pointers;
+    // it never writes the planes of a source.
+    Frame &src = const_cast<Frame &>(source);
+    FCU_IMAGE_S in{};
+    in.iWidth = src.width;
+    in.iHeight = src.height;
+    in.pu8Y = src.Y();
+    in.pu8U = src.U();
+    in.pu8V = src.V();
+
+    std::vector<uint8_t> buffer(ResultBytes(g, request));
+    FCU_IMAGE_S out{};
+    out.pu8Y = buffer.data();
+    FCU_PROC_OUT_S record{};
+    record.pstImage = &out;
+    FCU_PROC_PARAM_S req = request;
+    req.iOutline = 0;
+    const int32_t ret = QmAlgo_FCU_Process(handle.get(), &in, &req, &record);
+    if (ret != 0)
+        throw Error(handle.what() + ": the library refuses the " + DescribeRequest(request) + ": " + LibraryError(ret));
+    if (out.iWidth <= 0 || out.iHeight <= 0 || out.pu8U == nullptr || out.pu8V == nullptr)
+        throw Error(handle.what() + ": the library produced no " + DescribeRequest(request));
+
+    result.Allocate(out.iWidth, out.iHeight);
+    const size_t luma = Frame::LumaBytes(out.iWidth, out.iHeight);
+    const size_t chroma = Frame::ChromaBytes(out.iWidth, out.iHeight);
+    if (request.iViewMode == FCU_MODE_SOURCE) {
+        // The copy holds (W * H) / 4 bytes of each chroma plane, which for
+        // odd sides is less than the plane; the rest is the source's own.
+        const size_t copied = std::min(chroma, luma / 4);
+        CopyPlane(out.pu8Y, result.Y(), luma);
+        CopyPlane(out.pu8U, result.U(), copied);
+        CopyPlane(src.U() + copied, result.U() + copied, chroma - copied);
+        CopyPlane(out.pu8V, result.V(), copied);
+        CopyPlane(src.V() + copied, result.V() + copied, chroma - copied);
+        return;
+    }
+    const uint8_t *end = buffer.data() + buffer.size();
+    if (out.pu8Y + luma > end || out.pu8U + chroma > end || out.pu8V + chroma > end || out.pu8U < buffer.data() ||
+        out.pu8V < buffer.data())
+        throw Error(handle.what() + ": the " + DescribeRequest(request) + " came out larger than its buffer");
+    CopyPlane(out.pu8Y, result.Y(), luma);
+    CopyPlane(out.pu8U, result.U(), chroma);
+    CopyPlane(out.pu8V, result.V(), chroma);
+}
+
+std::vector<Polyline> TraceOutline(const Handle &handle, const FCU_PROC_PARAM_S &request)
+{
+    std::vector<FCU_POINTF_S> points(FCU_OUTLINE_MAX_POINTS);
+    FCU_OUTLINE_S outline{};
+    outline.astLine[0].pstPoints = points.data();
+    FCU_PROC_OUT_S record{};
+    record.pstOutline = &outline;
+    FCU_PROC_PARAM_S req = request;
+    req.iOutline = 1;
+    const int32_t ret = QmAlgo_FCU_Process(handle.get(), nullptr, &req, &record);
+    if (ret != 0)
+        throw Error(handle.what() + ": the library refuses the outline on the " + DescribeRequest(request) + ": " +
+                    LibraryError(ret));
+
+    std::vector<Polyline> lines;
+    const int32_t count = std::min<int32_t>(std::max<int32_t>(outline.iLineNum, 0), FCU_OUTLINE_MAX_LINES);
+    const FCU_POINTF_S *const begin = points.data();
+    const FCU_POINTF_S *const end = begin + points.size();
+    for (int32_t j = 0; j < count; ++j) {
+        const FCU_POLYLINE_S &line = outline.astLine[j];
+        if (line.iPointNum <= 0 || line.pstPoints < begin || line.pstPoints + line.iPointNum > end)
+            continue;
+        lines.emplace_back(line.pstPoints, line.pstPoints + line.iPointNum);
+    }
+    return lines;
+}
+
+} // namespace fcu

@@ -1,0 +1,67 @@
+// fcu's use of the qm_algo_fcu library, through its public header only: a
+// configured handle, the buffers the header documents for each view, one
+// corrected view of a frame, the outline of a PTZ window and the error names.
+#ifndef FCU_TOOL_LIBRARY_H
+#define FCU_TOOL_LIBRARY_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "options.h"
+#include "qm_algo_fcu.h"
+
+namespace fcu {
+
+// "FCU_ERR_PARAM (a value out of range, ...)" for a library code.
+std::string LibraryError(int32_t code);
+
+// A handle configured for a source size and circle rectangle. `what` names
+// the input in messages.
+class Handle {
+  public:
+    // tables: iTableMode 1, which the panoramas and the lookup-table view need.
+    Handle(Size source, const Rect &rect, bool tables, const std::string &what);
+    ~Handle();
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    // One QmAlgo_FCU_Ctrl with the configuration record (iTableMode 0):
+    // the library traces outlines only on a controlled handle.
+    void EnableOutlines();
+    const FCU_GEOMETRY_S &Geometry() const { return geometry_; }
+    void *get() const { return handle_; }
+    const std::string &what() const { return what_; }
+
+  private:
+    FCU_INIT_PARAM_S Record(int32_t tableMode) const;
+
+    void *handle_ = nullptr;
+    Size source_;
+    Rect rect_;
+    FCU_GEOMETRY_S geometry_{};
+    std::string what_;
+};
+
+// Bytes of the result buffer of a request, by the sizes the header
+// documents. For a PTZ view: the largest result the circle allows, or the
+// requested output size if that is larger.
+size_t ResultBytes(const FCU_GEOMETRY_S &geometry, const FCU_PROC_PARAM_S &request);
+
+// One corrected view of `source` (a frame of the configured size) into
+// `result`. Throws an Error naming the input, the view and the library code.
+void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_S &request, Frame &result);
+
+// The outline of the PTZ window of `request` on the view of its view mode
+// (source, 360-degree panorama or lookup-table view): polylines of points as
+// fractions of that view. The handle must have outlines enabled.
+using Polyline = std::vector<FCU_POINTF_S>;
+std::vector<Polyline> TraceOutline(const Handle &handle, const FCU_PROC_PARAM_S &request);
+
+// A description of a request for messages: "pano360 view (ceiling mount)".
+std::string DescribeRequest(const FCU_PROC_PARAM_S &request);
+
+} // namespace fcu
+
+#endif

@@ -1,0 +1,90 @@
+// The values of fcu's options: names of views and mounts, and the parsers
+// and range checks of the numeric options. Every parser throws a UsageError
+// that names the option, the value given and what it should be.
+#ifndef FCU_TOOL_OPTIONS_H
+#define FCU_TOOL_OPTIONS_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "qm_algo_fcu.h"
+
+namespace fcu {
+
+enum class View { Source, Pano360, Pano180, Lookup, Ptz };
+enum class Mount { Ceiling, Desktop, Wall };
+
+// Names as given on the command line.
+View ParseView(const std::string &name, const char *option);
+Mount ParseMount(const std::string &name);
+const char *ViewName(View view);
+const char *MountName(Mount mount);
+// View mode code and mount type of a request.
+int32_t ViewModeCode(View view);
+int32_t MountCode(Mount mount);
+bool IsTableView(View view);
+
+// The views of the point conversions: the fisheye frame, the 360-degree
+// panorama and the lookup-table view.
+enum class PointView { Fisheye, Pano360, Lookup };
+PointView ParsePointView(const std::string &name, const char *option);
+const char *PointViewName(PointView view);
+int32_t PointViewCode(PointView view);
+
+struct Rect {
+    float left = 0.0f;
+    float right = 1.0f;
+    float top = 0.0f;
+    float bottom = 1.0f;
+};
+
+struct Size {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct PointF {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// "L,R,T,B": four fractions with 0 <= L < R <= 1 and 0 <= T < B <= 1.
+Rect ParseRect(const std::string &text);
+// "WxH" with each side in lo..hi.
+Size ParseSize(const std::string &text, const char *option, int32_t lo, int32_t hi);
+// "X,Y": two finite numbers, each in lo..hi (hi excluded when hiOpen).
+PointF ParsePoint(const std::string &text, const char *option, float lo, float hi, bool hiOpen);
+// One finite number; above lo (or at least lo when loClosed) and at most hi.
+float ParseNumber(const std::string &text, const char *option, float lo, bool loClosed, float hi);
+int32_t ParseInteger(const std::string &text, const char *option, int32_t lo, int32_t hi);
+
+std::string FormatRect(const Rect &rect);
+std::string FormatFloat(float value); // shortest text that reads back as the same float
+
+// Largest source side the library takes.
+constexpr int32_t kMaxSide = 10240;
+constexpr float kMaxZoom = 100.0f;
+
+// Everything a corrected view of a frame is made with: the request fields
+// of FCU_PROC_PARAM_S, the configuration and the colour range.
+struct ViewSettings {
+    View view = View::Pano360;
+    Mount mount = Mount::Ceiling;
+    Rect rect;
+    float angle = 0.0f;
+    PointF ptz{0.5f, 0.25f};
+    float zoom = 1.0f;
+    Size outSize{640, 480};
+    int32_t channel = 0;
+    bool maxWindow = false;
+    bool fullRange = false;
+    std::optional<Size> rawSize;
+};
+
+// The request of a view of the settings.
+FCU_PROC_PARAM_S MakeRequest(const ViewSettings &s, View view);
+
+} // namespace fcu
+
+#endif
