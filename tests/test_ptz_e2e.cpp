@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_util.h"
 #include "qm_algo_fcu.h"
 
 namespace {
@@ -35,22 +36,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // Numeric helpers
 
-// Conversion toward zero; a NaN or a value outside int32 becomes INT32_MIN,
-// as in the library.
-int32_t TruncF(float f)
-{
-    return (f >= -2147483648.0f && f < 2147483648.0f) ? static_cast<int32_t>(f) : INT32_MIN;
-}
-
-int32_t TruncD(double d)
-{
-    return (d > -2147483649.0 && d < 2147483648.0) ? static_cast<int32_t>(d) : INT32_MIN;
-}
-
-int32_t Half(int32_t v)
-{
-    return (v + 1) >> 1;
-}
+using fcu_e2e::Half;
+using fcu_e2e::TruncD;
+using fcu_e2e::TruncF;
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
 {
