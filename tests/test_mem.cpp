@@ -15,6 +15,7 @@
 #include "mem/qm_mem.h"
 #include "mem/qm_mem_internal.h"
 #include "qm_algo_fcu.h"
+#include "test_util.h"
 
 namespace {
 
@@ -30,20 +31,8 @@ int32_t Word(const void *p, int iOffsetFromHead)
     return iV;
 }
 
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-QM_MEM_STATS_S Stats()
-{
-    QM_MEM_STATS_S st;
-    QM_MEM_TestGetStats(&st);
-    return st;
-}
+using fcu_test::ReadFile;
+using fcu_test::Stats;
 
 // Every test leaves the process-wide settings as it found them.
 class MemTest : public ::testing::Test {

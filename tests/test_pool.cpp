@@ -23,23 +23,12 @@
 #include "mem/qm_mem_internal.h"
 #include "mem/qm_mem_pool.h"
 #include "qm_algo_fcu.h"
+#include "test_util.h"
 
 namespace {
 
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-QM_MEM_STATS_S Stats()
-{
-    QM_MEM_STATS_S st;
-    QM_MEM_TestGetStats(&st);
-    return st;
-}
+using fcu_test::ReadFile;
+using fcu_test::Stats;
 
 // Bytes and blocks of every row equal: peaks may differ.
 void ExpectSameHoldings(const QM_MEM_STATS_S &a, const QM_MEM_STATS_S &b)

@@ -4,6 +4,9 @@
 #define FCU_TEST_UTIL_H
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "api/fcu_internal.h"
 #include "mem/qm_mem_internal.h"
@@ -48,6 +51,21 @@ public:
 private:
     void *pv_;
 };
+
+inline std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline QM_MEM_STATS_S Stats()
+{
+    QM_MEM_STATS_S st;
+    QM_MEM_TestGetStats(&st);
+    return st;
+}
 
 inline int32_t TotalHeld()
 {
