@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Turns the JSON report of fcu_bench into the Markdown tables of
-docs/performance.md. Run the benchmark with --benchmark_repetitions=N
+docs/performance.md: the table views, Init, the PTZ views, the PTZ table
+builds and the scaler. Run the benchmark with --benchmark_repetitions=N
 (N >= 2, so that the report holds aggregates) and
 --benchmark_out_format=json.
 
@@ -11,6 +12,12 @@ import json
 import sys
 
 VIEWS = ["source", "pano360", "pano360_a37", "pano180", "lookup"]
+PTZ_VIEWS = ["ptz_ceiling", "ptz_desktop", "ptz_wall"]
+PTZ_LABELS = {
+    "ptz_ceiling": "PTZ ceiling 640 x 360",
+    "ptz_desktop": "PTZ desktop 640 x 360",
+    "ptz_wall": "PTZ wall 640 x 360",
+}
 LABELS = {
     "source": "source copy (0x500)",
     "pano360": "360-degree panorama, angle 0 (0x300)",
@@ -40,6 +47,64 @@ def us(agg, stat):
 
 def cv(agg):
     return "%.0f%%" % (100.0 * agg["cv"]["real_time"]) if "cv" in agg else "-"
+
+
+def ms_cv(agg, stat):
+    return "%.2f (%s)" % (us(agg, stat) / 1e3, cv(agg)) if agg else "-"
+
+
+def ptz_tables(runs, stat):
+    cfgs = []
+    for name in runs:
+        if name.startswith("View/ptz_"):
+            cfg = name.split("/")[-1]
+            if cfg not in cfgs:
+                cfgs.append(cfg)
+    if not cfgs:
+        return
+    print()
+    print("| configuration | view | bytes out | request (us) | floor (us) | request / floor "
+          "| request / remap | builds per request | View/ alone (us, cv) | Floor/gather/ alone (us, cv) |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for cfg in cfgs:
+        for view in PTZ_VIEWS:
+            v = runs.get("View/%s/%s" % (view, cfg))
+            r = runs.get("Ratio/%s/%s" % (view, cfg))
+            q = runs.get("Ratio/ptz_remap/%s/%s" % (view, cfg))
+            g = runs.get("Floor/gather/%s/%s" % (view, cfg))
+            if v is None or r is None:
+                continue
+            # The mean over the repetitions: any build in any of them shows.
+            builds = max(a["mean"]["builds_per_req"] for a in (v, r, q) if a is not None and "mean" in a)
+            print("| %s | %s | %d | %.0f | %.0f | **%.2f** | %s | %g | %.0f (%s) | %s |" % (
+                cfg, PTZ_LABELS[view], int(v[stat]["out_bytes"]), us(r, stat), r[stat]["floor_us"],
+                r[stat]["x_floor"], "%.2f" % q[stat]["x_remap"] if q else "-", builds,
+                us(v, stat), cv(v), "%.0f (%s)" % (us(g, stat), cv(g)) if g else "-"))
+    print()
+    print("| configuration | full build (ms, cv) | turn (ms, cv) | paired: turn (ms) | paired: full (ms) "
+          "| turn / full | wall build (ms, cv) |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for cfg in cfgs:
+        f = runs.get("Build/ptz_full/%s" % cfg)
+        t = runs.get("Build/ptz_turn/%s" % cfg)
+        w = runs.get("Build/wall/%s" % cfg)
+        r = runs.get("Ratio/ptz_turn/%s" % cfg)
+        print("| %s | %s | %s | %s | %s | %s | %s |" % (
+            cfg, ms_cv(f, stat), ms_cv(t, stat),
+            "%.2f" % (us(r, stat) / 1e3) if r else "-",
+            "%.2f" % (r[stat]["full_us"] / 1e3) if r else "-",
+            "**%.2f**" % r[stat]["x_full"] if r else "-", ms_cv(w, stat)))
+    resizes = [n for n in runs if n.startswith("Resize/")]
+    if resizes:
+        print()
+        print("| scaler | bytes out | time (us, cv) | ns per output byte |")
+        print("|---|---:|---:|---:|")
+        for n in resizes:
+            a = runs[n]
+            src, dst = n.split("/")[1].split("_")
+            print("| %s to %s | %d | %.0f (%s) | %.2f |" % (
+                src.replace("x", " x "), dst.replace("x", " x "), int(a[stat]["out_bytes"]), us(a, stat),
+                cv(a), us(a, stat) * 1e3 / a[stat]["out_bytes"]))
 
 
 def main():
@@ -80,6 +145,7 @@ def main():
         print("| %s | %.1f | %s | %d | %s |" % (
             cfg, us(i, stat) / 1e3, cv(i), int(i[stat].get("table_bytes", 0)),
             "%.2f" % us(n, stat) if n else "-"))
+    ptz_tables(runs, stat)
 
 
 if __name__ == "__main__":
