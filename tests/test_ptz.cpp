@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "api/fcu_geometry.h"
@@ -308,6 +309,44 @@ TEST(PtzSampling, BilinearEntries)
     EXPECT_EQ(plane[2 * 8 + 7], au8Out[2]);
     EXPECT_EQ(plane[5 * 8 + 7], au8Out[3]);
     EXPECT_EQ(plane[5 * 8 + 0], au8Out[4]);
+}
+
+// The integer kernel gives the reference kernel's bytes for every
+// unstretched plane: random planes and entries (inside the plane and far
+// outside it), row lengths from 1 up, misaligned rows, crop offsets.
+TEST(PtzSampling, IntegerKernelMatchesTheReference)
+{
+    std::mt19937 rng(12345);
+    const int32_t aiCount[] = {1, 2, 3, 7, 8, 15, 16, 31, 33, 64, 67, 640, 1920};
+    for (int32_t iCase = 0; iCase < 40; iCase++) {
+        const int32_t iStride = 1 + static_cast<int32_t>(rng() % 700);
+        const int32_t iRows = 1 + static_cast<int32_t>(rng() % 500);
+        std::vector<uint8_t> plane(static_cast<size_t>(iStride) * static_cast<size_t>(iRows));
+        for (uint8_t &u : plane) {
+            u = static_cast<uint8_t>(rng());
+        }
+        FCU_SAMPLE_PLANE_S stPlane = {plane.data(), iStride, iRows, static_cast<int32_t>(rng() % 40), 1.0f, 1.0f,
+                                      static_cast<float>(rng() % 40)};
+        ASSERT_TRUE(FCU_SamplePlaneIsUnstretched(&stPlane));
+        const int32_t n = aiCount[iCase % 13];
+        std::vector<FCU_SUBPIX_S> map(static_cast<size_t>(n) + 1);
+        for (FCU_SUBPIX_S &e : map) {
+            const bool bFar = rng() % 8 == 0;
+            e.u16X = static_cast<uint16_t>(bFar ? rng() : rng() % static_cast<uint32_t>(8 * iStride + 16));
+            e.u16Y = static_cast<uint16_t>(bFar ? rng() : rng() % static_cast<uint32_t>(8 * iRows + 16));
+        }
+        // Start one entry in, so that the rows are not aligned.
+        std::vector<uint8_t> ref(static_cast<size_t>(n) + 3, 0), fast(static_cast<size_t>(n) + 3, 0);
+        FCU_SampleRowBilinear_C(&stPlane, map.data() + 1, ref.data() + 1, n);
+        FCU_SampleRowBilinear_Q3(&stPlane, map.data() + 1, fast.data() + 1, n);
+        ASSERT_EQ(0, std::memcmp(ref.data(), fast.data(), ref.size())) << "case " << iCase;
+    }
+    // A stretched plane or a fractional offset is not for the integer kernel.
+    std::vector<uint8_t> one(4);
+    const FCU_SAMPLE_PLANE_S stStretched = {one.data(), 2, 2, 0, 1.5f, 1.0f, 0.0f};
+    const FCU_SAMPLE_PLANE_S stShifted = {one.data(), 2, 2, 0, 1.0f, 1.0f, 0.5f};
+    EXPECT_FALSE(FCU_SamplePlaneIsUnstretched(&stStretched));
+    EXPECT_FALSE(FCU_SamplePlaneIsUnstretched(&stShifted));
 }
 
 // A 1080 x 1080 handle with a source frame, for requests at the slot level.

@@ -38,6 +38,16 @@ static int32_t FCU_FitWindow(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_PRODUCER
                           : FCU_PTZCornersToFish(pstCtx, pstWin, iMountIdx);
 }
 
+static void FCU_SampleRow(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
+                          int32_t iCount, int32_t iExact)
+{
+    if (iExact) {
+        FCU_SampleRowBilinear_Q3(pstPlane, pstMap, pu8Dst, iCount);
+    } else {
+        FCU_SampleRowBilinear_C(pstPlane, pstMap, pu8Dst, iCount);
+    }
+}
+
 int32_t FCU_RemapPTZ(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot, const FCU_IMAGE_S *pstSrc,
                      FCU_IMAGE_S *pstTarget)
 {
@@ -49,6 +59,7 @@ int32_t FCU_RemapPTZ(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot,
     FCU_SAMPLE_PLANE_S stV;
     float f32Sx;
     float f32Sy;
+    int32_t iExact;
     int32_t i;
 
     if (pstSlot->pstMapY == NULL || pstSlot->pstMapC == NULL) {
@@ -74,13 +85,15 @@ int32_t FCU_RemapPTZ(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot,
     stV = stU;
     stV.pu8Plane = pstSrc->pu8V;
 
+    /* Unstretched sources take the integer kernel: the same bytes, faster. */
+    iExact = FCU_SamplePlaneIsUnstretched(&stY) && FCU_SamplePlaneIsUnstretched(&stU);
     for (i = 0; i < h; i++) {
-        FCU_SampleRowBilinear_C(&stY, pstSlot->pstMapY + (ptrdiff_t)i * w, pstTarget->pu8Y + (ptrdiff_t)i * w, w);
+        FCU_SampleRow(&stY, pstSlot->pstMapY + (ptrdiff_t)i * w, pstTarget->pu8Y + (ptrdiff_t)i * w, w, iExact);
     }
     for (i = 0; i < (h >> 1); i++) {
         const FCU_SUBPIX_S *pstRow = pstSlot->pstMapC + (ptrdiff_t)i * (w >> 1);
-        FCU_SampleRowBilinear_C(&stU, pstRow, pstTarget->pu8U + (ptrdiff_t)i * (w >> 1), w >> 1);
-        FCU_SampleRowBilinear_C(&stV, pstRow, pstTarget->pu8V + (ptrdiff_t)i * (w >> 1), w >> 1);
+        FCU_SampleRow(&stU, pstRow, pstTarget->pu8U + (ptrdiff_t)i * (w >> 1), w >> 1, iExact);
+        FCU_SampleRow(&stV, pstRow, pstTarget->pu8V + (ptrdiff_t)i * (w >> 1), w >> 1, iExact);
     }
     pstTarget->iWidth = w;
     pstTarget->iHeight = h;

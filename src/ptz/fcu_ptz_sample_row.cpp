@@ -58,3 +58,59 @@ void FCU_SampleRowBilinear_C(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPI
         pu8Dst[i] = (uint8_t)FCU_TruncF((f32Bottom - f32Top) * fy + f32Top);
     }
 }
+
+int32_t FCU_SamplePlaneIsUnstretched(const FCU_SAMPLE_PLANE_S *pstPlane)
+{
+    /* Whole offsets below 2^16 keep every position and step exact in float. */
+    return pstPlane->f32Sx == 1.0f && pstPlane->f32Sy == 1.0f && pstPlane->f32Ox >= 0.0f &&
+           pstPlane->f32Ox < 65536.0f && (float)(int32_t)pstPlane->f32Ox == pstPlane->f32Ox;
+}
+
+/*
+ * With unit stretch, x = u16X / 8 + ox exactly: the whole part is
+ * (u16X >> 3) + ox and the fraction (u16X & 7) / 8. The reference's steps
+ * are then exact: (p01 - p00) * fx + p00 is a multiple of 1/8 below 256,
+ * (bottom - top) * fy + top a multiple of 1/64 below 256, and truncating it
+ * is the integer floor of the same value counted in 64ths.
+ */
+void FCU_SampleRowBilinear_Q3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
+                              int32_t iCount)
+{
+    const uint8_t *pu8 = pstPlane->pu8Plane;
+    const int32_t iStride = pstPlane->iStride;
+    const int32_t iLastCol = iStride - 1;
+    const int32_t iLastRow = pstPlane->iRows - 1;
+    const int32_t iOx = (int32_t)pstPlane->f32Ox;
+    int32_t i;
+
+    for (i = 0; i < iCount; i++) {
+        const int32_t xi = (pstMap[i].u16X >> 3) + iOx;
+        const int32_t yi = pstMap[i].u16Y >> 3;
+        const int32_t fx = pstMap[i].u16X & 7;
+        const int32_t fy = pstMap[i].u16Y & 7;
+        const int64_t i64Row = (int64_t)pstPlane->iRow0 + yi;
+        ptrdiff_t iOff0;
+        ptrdiff_t iOff1;
+        int32_t iCol0;
+        int32_t iCol1;
+
+        if ((uint32_t)xi < (uint32_t)iLastCol && i64Row >= 0 && i64Row < iLastRow) {
+            iCol0 = xi;
+            iCol1 = xi + 1;
+            iOff0 = (ptrdiff_t)i64Row * iStride;
+            iOff1 = iOff0 + iStride;
+        } else {
+            iCol0 = FCU_Clamp(xi, iLastCol);
+            iCol1 = FCU_Clamp((int64_t)xi + 1, iLastCol);
+            iOff0 = (ptrdiff_t)FCU_Clamp(i64Row, iLastRow) * iStride;
+            iOff1 = (ptrdiff_t)FCU_Clamp(i64Row + 1, iLastRow) * iStride;
+        }
+        const int32_t p00 = pu8[iOff0 + iCol0];
+        const int32_t p01 = pu8[iOff0 + iCol1];
+        const int32_t p10 = pu8[iOff1 + iCol0];
+        const int32_t p11 = pu8[iOff1 + iCol1];
+        const int32_t iTop = (p01 - p00) * fx + p00 * 8;
+        const int32_t iBottom = (p11 - p10) * fx + p10 * 8;
+        pu8Dst[i] = (uint8_t)(((iBottom - iTop) * fy + iTop * 8) >> 6);
+    }
+}

@@ -25,4 +25,14 @@ typedef struct FCU_SAMPLE_PLANE_S {
 void FCU_SampleRowBilinear_C(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
                              int32_t iCount);
 
+/* The same samples for a plane whose table positions are not stretched
+ * (f32Sx and f32Sy 1, f32Ox a whole number): positions are then whole
+ * eighths and every float step of the reference kernel is exact, so integer
+ * arithmetic in eighths gives the same bytes. */
+void FCU_SampleRowBilinear_Q3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
+                              int32_t iCount);
+
+/* Whether a plane's positions are unstretched, so that the integer kernel applies. */
+int32_t FCU_SamplePlaneIsUnstretched(const FCU_SAMPLE_PLANE_S *pstPlane);
+
 #endif /* FCU_PTZ_SAMPLE_ROW_H */
