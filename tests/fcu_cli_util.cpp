@@ -274,7 +274,39 @@ bool JpegRead(const std::vector<uint8_t> *data, Rgb8 *img)
     return true;
 }
 
+bool JpegLumaTable(const std::vector<uint8_t> *data, std::vector<int> *table)
+{
+    jpeg_decompress_struct c;
+    std::memset(&c, 0, sizeof c);
+    JErr err;
+    c.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = CliJpegError;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&c);
+        return false;
+    }
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, data->data(), static_cast<unsigned long>(data->size()));
+    jpeg_read_header(&c, TRUE);
+    const bool ok = c.quant_tbl_ptrs[0] != nullptr;
+    if (ok)
+        table->assign(c.quant_tbl_ptrs[0]->quantval, c.quant_tbl_ptrs[0]->quantval + DCTSIZE2);
+    jpeg_destroy_decompress(&c);
+    return ok;
+}
+
 } // namespace
+
+std::optional<std::vector<int>> ReadJpegLumaTable(const std::string &path)
+{
+    const std::vector<uint8_t> data = ReadFile(path);
+    if (data.size() < 3 || data[0] != 0xff || data[1] != 0xd8)
+        return std::nullopt;
+    std::vector<int> table;
+    if (!JpegLumaTable(&data, &table))
+        return std::nullopt;
+    return table;
+}
 
 bool WriteJpeg(const std::string &path, const Rgb8 &img, int quality)
 {

@@ -71,6 +71,9 @@ bool WritePng(const std::string &path, const Rgb8 &img);
 std::optional<Rgb8> ReadPng(const std::string &path);
 bool WriteJpeg(const std::string &path, const Rgb8 &img, int quality);
 std::optional<Rgb8> ReadJpeg(const std::string &path);
+// The first quantisation table of a JPEG file (the luma one), 64 values in
+// natural (row by row) order.
+std::optional<std::vector<int>> ReadJpegLumaTable(const std::string &path);
 
 // ---------------------------------------------------------------------------
 // Y4M

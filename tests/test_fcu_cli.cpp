@@ -96,16 +96,16 @@ TEST_F(FcuCli, HelpNamesEverySubcommandAndOption)
     } kTable[] = {
         {"view",
          {"--output", "--view", "--mount", "--rect", "--angle", "--ptz", "--zoom", "--out-size", "--channel",
-          "--max-window", "--full-range", "--size"}},
+          "--max-window", "--quality", "--max-width", "--full-range", "--size"}},
         {"outline",
          {"--output", "--onto", "--mount", "--rect", "--ptz", "--zoom", "--out-size", "--channel", "--max-window",
-          "--full-range", "--size"}},
+          "--quality", "--max-width", "--full-range", "--size"}},
         {"point",
          {"--point", "--from", "--to", "--correct", "--mount", "--zoom", "--max-window", "--rect", "--size", "--json"}},
         {"info", {"--size", "--rect", "--json"}},
         {"gallery",
-         {"--output", "--mount", "--rect", "--zoom", "--out-size", "--max-window", "--format", "--full-range",
-          "--size"}},
+         {"--output", "--mount", "--rect", "--zoom", "--out-size", "--max-window", "--format", "--quality",
+          "--max-width", "--full-range", "--size"}},
     };
     for (const auto &row : kTable) {
         const Result r = Fcu({row.command, "--help"});
@@ -962,6 +962,108 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"point_without_size", Input::None, {"point", "--point", "0.5,0.5"}, 2, "--size", ""},
         ErrorCase{
             "gallery_format", Input::Png, {"gallery", "in.png", "--format", "gif", "-o", "gal"}, 2, "--format", "gal"},
+        ErrorCase{"quality_zero",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--quality", "0", "-o", "out.jpg"},
+                  2,
+                  "--quality '0': expected a whole number from 1 to 100",
+                  "out.jpg"},
+        ErrorCase{"quality_above_100",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--quality", "101", "-o", "out.jpg"},
+                  2,
+                  "--quality '101'",
+                  "out.jpg"},
+        ErrorCase{"quality_fraction",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--quality", "75.5", "-o", "out.jpg"},
+                  2,
+                  "--quality '75.5'",
+                  "out.jpg"},
+        ErrorCase{"quality_empty",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--quality", "", "-o", "out.jpg"},
+                  2,
+                  "--quality ''",
+                  "out.jpg"},
+        ErrorCase{"quality_of_a_png_output",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--quality", "80", "-o", "out.png"},
+                  2,
+                  "--quality 80: out.png is not JPEG",
+                  "out.png"},
+        ErrorCase{"quality_of_a_y4m_output",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--quality", "80", "-o", "out.y4m"},
+                  2,
+                  "--quality 80: out.y4m is not JPEG",
+                  "out.y4m"},
+        ErrorCase{"max_width_below_16",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--max-width", "15", "-o", "out.png"},
+                  2,
+                  "--max-width '15': expected a whole number from 16 to 10240",
+                  "out.png"},
+        ErrorCase{"max_width_zero",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--max-width", "0", "-o", "out.y4m"},
+                  2,
+                  "--max-width '0'",
+                  "out.y4m"},
+        ErrorCase{"max_width_negative",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--max-width=-800", "-o", "out.jpg"},
+                  2,
+                  "--max-width '-800'",
+                  "out.jpg"},
+        ErrorCase{"max_width_above_the_largest_side",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--max-width", "10241", "-o", "out.jpg"},
+                  2,
+                  "--max-width '10241'",
+                  "out.jpg"},
+        ErrorCase{"max_width_words",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--max-width", "wide", "-o", "out.jpg"},
+                  2,
+                  "--max-width 'wide'",
+                  "out.jpg"},
+        ErrorCase{"max_width_with_a_height",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--max-width", "800x600", "-o", "out.jpg"},
+                  2,
+                  "--max-width '800x600'",
+                  "out.jpg"},
+        ErrorCase{"outline_max_width_below_16",
+                  Input::Png,
+                  {"outline", "in.png", "--max-width", "8", "-o", "out.jpg"},
+                  2,
+                  "--max-width '8'",
+                  "out.jpg"},
+        ErrorCase{"outline_quality_of_a_png_output",
+                  Input::Png,
+                  {"outline", "in.png", "--quality", "50", "-o", "out.png"},
+                  2,
+                  "--quality 50: out.png is not JPEG",
+                  "out.png"},
+        ErrorCase{"gallery_quality_zero",
+                  Input::Png,
+                  {"gallery", "in.png", "--quality", "0", "-o", "gal"},
+                  2,
+                  "--quality '0'",
+                  "gal"},
+        ErrorCase{"gallery_quality_of_png_pictures",
+                  Input::Png,
+                  {"gallery", "in.png", "--format", "png", "--quality", "80", "-o", "gal"},
+                  2,
+                  "--quality 80: --format png is not JPEG",
+                  "gal"},
+        ErrorCase{"gallery_max_width_below_16",
+                  Input::Png,
+                  {"gallery", "in.png", "--max-width", "10", "-o", "gal"},
+                  2,
+                  "--max-width '10'",
+                  "gal"},
         ErrorCase{"no_subcommand", Input::None, {}, 2, "subcommand", ""}),
     [](const ::testing::TestParamInfo<ErrorCase> &i) { return std::string(i.param.name); });
 
@@ -1325,6 +1427,219 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OutlineCase> &i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------
+// Pictures scaled down to --max-width, and their JPEG quality
+
+// The size a w x h picture is written at under --max-width (0: not given):
+// as it is when it is no wider, else maxWidth wide and h * maxWidth / w
+// high, rounded to the nearest pixel (halves up), at least 1.
+std::pair<int, int> Fitted(int w, int h, int maxWidth)
+{
+    if (maxWidth == 0 || w <= maxWidth)
+        return {w, h};
+    const long high = std::lround(static_cast<double>(h) * maxWidth / w);
+    return {maxWidth, static_cast<int>(std::max(high, 1L))};
+}
+
+struct FitCase {
+    const char *name;
+    const char *command; // view or outline
+    std::vector<std::string> args;
+    const char *output;
+    int32_t mode; // the view the picture shows
+    int maxWidth;
+};
+
+class PictureWidth : public FcuCli, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(PictureWidth, AtMostThatWideWithTheAspectKept)
+{
+    const FitCase &c = GetParam();
+    const I420 src = cli::MakeI420(1280, 720, 3);
+    cli::WriteFile(P("in.y4m"), cli::Y4mBytes("F25:1", {src, cli::MakeI420(1280, 720, 4)}));
+    std::vector<std::string> args = {c.command, "in.y4m", "--rect", kCeilingRectArg, "-o", c.output};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<std::string> scaled = args;
+    scaled.insert(scaled.end(), {"--max-width", std::to_string(c.maxWidth)});
+    const Result r = Fcu(scaled);
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.err, "");
+
+    Lib lib(1280, 720, kCeilingRect, c.mode != FCU_MODE_PTZ && c.mode != FCU_MODE_SOURCE);
+    ASSERT_TRUE(lib.ok());
+    I420 view;
+    ASSERT_EQ(lib.View(src, cli::Request(FCU_MOUNT_CEILING, c.mode), view), 0);
+    const std::pair<int, int> want = Fitted(view.w, view.h, c.maxWidth);
+
+    const std::string out = P(c.output);
+    const std::string ext = fs::path(c.output).extension().string();
+    if (ext == ".png" || ext == ".jpg") {
+        const std::optional<Rgb8> img = ext == ".png" ? cli::ReadPng(out) : cli::ReadJpeg(out);
+        ASSERT_TRUE(img.has_value()) << c.output << " does not decode";
+        EXPECT_EQ(std::make_pair(img->w, img->h), want);
+    } else if (ext == ".y4m") {
+        const cli::Y4m y = cli::ParseY4m(cli::ReadFile(out));
+        ASSERT_TRUE(y.ok) << "the output is not a whole Y4M stream";
+        EXPECT_EQ(std::make_pair(y.w, y.h), want);
+        EXPECT_EQ(y.frames.size(), 2u) << "every frame is scaled";
+    } else {
+        const size_t frame = static_cast<size_t>(want.first) * want.second +
+                             2 * static_cast<size_t>((want.first + 1) / 2) * ((want.second + 1) / 2);
+        EXPECT_EQ(cli::ReadFile(out).size(), 2 * frame) << "two frames of " << want.first << "x" << want.second;
+    }
+
+    std::set<std::string> files = {"in.y4m", c.output};
+    if (view.w <= c.maxWidth) {
+        // Not scaled at all: the same bytes as without the option.
+        args[5] = "plain" + ext; // the same command without --max-width, into another file
+        const Result plain = Fcu(args);
+        ASSERT_EQ(plain.status, 0) << Describe(plain);
+        EXPECT_TRUE(cli::ReadFile(P("plain" + ext)) == cli::ReadFile(out)) << "a picture no wider was changed";
+        files.insert("plain" + ext);
+    }
+    EXPECT_EQ(Files(), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, PictureWidth,
+    ::testing::Values(
+        FitCase{"source_png_half", "view", {"--view", "source"}, "out.png", FCU_MODE_SOURCE, 640},
+        // 720 * 24 / 1280 = 13.5: the half goes up.
+        FitCase{"source_jpg_height_rounded_up", "view", {"--view", "source"}, "out.jpg", FCU_MODE_SOURCE, 24},
+        FitCase{"source_y4m_as_wide", "view", {"--view", "source"}, "out.y4m", FCU_MODE_SOURCE, 1280},
+        FitCase{"pano360_y4m", "view", {"--view", "pano360"}, "out.y4m", FCU_MODE_PANO360, 500},
+        FitCase{"pano180_yuv_odd", "view", {"--view", "pano180"}, "out.yuv", FCU_MODE_PANO180, 333},
+        FitCase{"ptz_png", "view", {"--view", "ptz"}, "out.png", FCU_MODE_PTZ, 100},
+        FitCase{"ptz_jpg_narrower", "view", {"--view", "ptz", "--quality", "80"}, "out.jpg", FCU_MODE_PTZ, 2000},
+        FitCase{"outline_source_png_narrowest", "outline", {"--onto", "source"}, "out.png", FCU_MODE_SOURCE, 16},
+        FitCase{"outline_pano360_jpg", "outline", {"--onto", "pano360"}, "out.jpg", FCU_MODE_PANO360, 401}),
+    [](const ::testing::TestParamInfo<FitCase> &i) { return std::string(i.param.name); });
+
+TEST_F(FcuCli, ScaledPictureIsTheViewShrunk)
+{
+    // Ramps: luma across, U down, V constant. Shrunk four times each way,
+    // every pixel is the ramp at the centre of its 4 x 4 source pixels.
+    I420 src;
+    src.w = 1280;
+    src.h = 720;
+    src.data.resize(static_cast<size_t>(src.w) * src.h * 3 / 2);
+    const auto luma = [](double x) { return 16.0 + x * 200.0 / 1279.0; };
+    const auto blue = [](double y) { return 40.0 + y * 150.0 / 359.0; };
+    for (int y = 0; y < src.h; ++y)
+        for (int x = 0; x < src.w; ++x)
+            src.y()[static_cast<size_t>(y) * src.w + x] = static_cast<uint8_t>(std::lround(luma(x)));
+    for (int y = 0; y < src.ch(); ++y)
+        for (int x = 0; x < src.cw(); ++x) {
+            src.u()[static_cast<size_t>(y) * src.cw() + x] = static_cast<uint8_t>(std::lround(blue(y)));
+            src.v()[static_cast<size_t>(y) * src.cw() + x] = 128;
+        }
+    cli::WriteFile(P("in.y4m"), cli::Y4mBytes("F25:1", {src}));
+    const Result r = Fcu({"view", "in.y4m", "--view", "source", "--max-width", "320", "-o", "out.yuv"});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    I420 out;
+    out.w = 320;
+    out.h = 180;
+    out.data = cli::ReadFile(P("out.yuv"));
+    ASSERT_EQ(out.data.size(), static_cast<size_t>(320 * 180 * 3 / 2));
+    double worst = 0.0;
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x)
+            worst = std::max(worst, std::fabs(out.y()[static_cast<size_t>(y) * out.w + x] - luma(4.0 * x + 1.5)));
+    for (int y = 0; y < out.ch(); ++y)
+        for (int x = 0; x < out.cw(); ++x) {
+            const size_t at = static_cast<size_t>(y) * out.cw() + x;
+            worst = std::max(worst, std::fabs(out.u()[at] - blue(4.0 * y + 1.5)));
+            worst = std::max(worst, std::fabs(out.v()[at] - 128.0));
+        }
+    EXPECT_LE(worst, 1.5);
+}
+
+TEST_F(FcuCli, OutlineIsDrawnOnTheScaledPicture)
+{
+    const I420 src = cli::MakeI420(1280, 720, 6);
+    cli::WriteFile(P("in.y4m"), cli::Y4mBytes("F25:1", {src}));
+    const Result r = Fcu({"outline", "in.y4m", "--rect", kCeilingRectArg, "--onto", "source", "--ptz", "0.5,0.25",
+                          "--max-width", "320", "-o", "out.yuv"});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    Lib lib(1280, 720, kCeilingRect, true, true);
+    ASSERT_TRUE(lib.ok());
+    std::vector<std::vector<FCU_POINTF_S>> lines;
+    ASSERT_EQ(lib.Outline(cli::Request(FCU_MOUNT_CEILING, FCU_MODE_SOURCE), lines), 0);
+    ASSERT_FALSE(lines.empty());
+    I420 out;
+    out.w = 320;
+    out.h = 180;
+    out.data = cli::ReadFile(P("out.yuv"));
+    ASSERT_EQ(out.data.size(), static_cast<size_t>(320 * 180 * 3 / 2));
+    // Every point of the outline, at the scaled size, in the full outline
+    // colour: drawn after the scaling, the lines are not thinned or blended.
+    size_t points = 0;
+    for (const auto &line : lines)
+        for (const FCU_POINTF_S &p : line) {
+            const int x = std::min(static_cast<int>(std::lround(p.f32X * out.w)), out.w - 1);
+            const int y = std::min(static_cast<int>(std::lround(p.f32Y * out.h)), out.h - 1);
+            EXPECT_NEAR(out.y()[static_cast<size_t>(y) * out.w + x], kOutlineLuma, 1.0) << "at " << x << "," << y;
+            const size_t c = static_cast<size_t>(y / 2) * out.cw() + static_cast<size_t>(x / 2);
+            EXPECT_NEAR(out.u()[c], kOutlineU, 1.0) << "at " << x << "," << y;
+            EXPECT_NEAR(out.v()[c], kOutlineV, 1.0) << "at " << x << "," << y;
+            ++points;
+        }
+    EXPECT_GT(points, 10u);
+}
+
+// The luma quantisation table that libjpeg's quality setting scales
+// (quality below 50: 5000 / quality percent, else 200 - 2 * quality percent;
+// baseline values 1 to 255).
+std::vector<int> LumaTableOfQuality(int quality)
+{
+    static const int kBase[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                  14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                  18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                  49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+    const int scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+    std::vector<int> table;
+    for (int base : kBase)
+        table.push_back(std::min(std::max((base * scale + 50) / 100, 1), 255));
+    return table;
+}
+
+struct QualityCase {
+    const char *name;
+    std::vector<std::string> args;
+    const char *picture;
+    int quality;
+};
+
+class JpegQuality : public FcuCli, public ::testing::WithParamInterface<QualityCase> {};
+
+TEST_P(JpegQuality, WritesTheTablesOfThatQuality)
+{
+    const QualityCase &c = GetParam();
+    ASSERT_TRUE(cli::WritePng(P("in.png"), cli::MakeRgb(480, 480)));
+    const Result r = Fcu(c.args);
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    ASSERT_TRUE(cli::ReadJpeg(P(c.picture)).has_value()) << c.picture << " does not decode";
+    const std::optional<std::vector<int>> table = cli::ReadJpegLumaTable(P(c.picture));
+    ASSERT_TRUE(table.has_value());
+    EXPECT_EQ(*table, LumaTableOfQuality(c.quality));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JpegQuality,
+    ::testing::Values(
+        QualityCase{"view_default", {"view", "in.png", "--view", "source", "-o", "out.jpg"}, "out.jpg", 92},
+        QualityCase{
+            "view_lowest", {"view", "in.png", "--view", "source", "--quality", "1", "-o", "out.jpg"}, "out.jpg", 1},
+        QualityCase{"view_half_jpeg", {"view", "in.png", "--quality", "50", "-o", "out.jpeg"}, "out.jpeg", 50},
+        QualityCase{"view_highest_scaled",
+                    {"view", "in.png", "--quality", "100", "--max-width", "200", "-o", "out.jpg"},
+                    "out.jpg",
+                    100},
+        QualityCase{"outline", {"outline", "in.png", "--quality", "30", "-o", "out.jpg"}, "out.jpg", 30},
+        QualityCase{"gallery_default", {"gallery", "in.png", "-o", "gal"}, "gal/ptz-1.jpg", 92},
+        QualityCase{"gallery", {"gallery", "in.png", "--quality", "60", "-o", "gal"}, "gal/pano360.jpg", 60}),
+    [](const ::testing::TestParamInfo<QualityCase> &i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
 // Gallery
 
 struct GalleryCase {
@@ -1332,6 +1647,7 @@ struct GalleryCase {
     std::vector<std::string> args;
     const char *ext;
     std::vector<std::string> stems;
+    int maxWidth; // of --max-width in args, 0 when not given
 };
 
 std::string Unescape(std::string s)
@@ -1371,6 +1687,13 @@ TEST_P(Gallery, WritesEveryViewWithCommandsThatReproduceThem)
         const std::optional<Rgb8> img =
             std::string(c.ext) == ".png" ? cli::ReadPng(P("gal/" + file)) : cli::ReadJpeg(P("gal/" + file));
         ASSERT_TRUE(img.has_value()) << file << " does not decode";
+        if (c.maxWidth != 0) {
+            EXPECT_LE(img->w, c.maxWidth) << file;
+            // The source is 480 wide: scaled to exactly --max-width.
+            if (file.rfind("source", 0) == 0 || file.rfind("outline-source", 0) == 0) {
+                EXPECT_EQ(img->w, c.maxWidth) << file;
+            }
+        }
 
         // The caption is the command: run it and get the same picture.
         std::istringstream words(command);
@@ -1398,12 +1721,27 @@ INSTANTIATE_TEST_SUITE_P(
                                   ".jpg",
                                   {"source", "pano360", "pano180", "ptz-1", "ptz-2", "ptz-3", "ptz-4",
                                    "outline-source-1", "outline-source-2", "outline-source-3", "outline-source-4",
-                                   "outline-pano360-1", "outline-pano360-2", "outline-pano360-3", "outline-pano360-4"}},
+                                   "outline-pano360-1", "outline-pano360-2", "outline-pano360-3", "outline-pano360-4"},
+                                  0},
                       GalleryCase{"wall_png",
                                   {"--mount", "wall", "--format", "png", "--zoom", "1.5"},
                                   ".png",
                                   {"source", "lookup", "ptz-1", "ptz-2", "ptz-3", "ptz-4", "outline-lookup-1",
-                                   "outline-lookup-2", "outline-lookup-3", "outline-lookup-4"}}),
+                                   "outline-lookup-2", "outline-lookup-3", "outline-lookup-4"},
+                                  0},
+                      GalleryCase{"ceiling_scaled_quality",
+                                  {"--max-width", "200", "--quality", "60"},
+                                  ".jpg",
+                                  {"source", "pano360", "pano180", "ptz-1", "ptz-2", "ptz-3", "ptz-4",
+                                   "outline-source-1", "outline-source-2", "outline-source-3", "outline-source-4",
+                                   "outline-pano360-1", "outline-pano360-2", "outline-pano360-3", "outline-pano360-4"},
+                                  200},
+                      GalleryCase{"wall_png_scaled",
+                                  {"--mount", "wall", "--format", "png", "--max-width", "150"},
+                                  ".png",
+                                  {"source", "lookup", "ptz-1", "ptz-2", "ptz-3", "ptz-4", "outline-lookup-1",
+                                   "outline-lookup-2", "outline-lookup-3", "outline-lookup-4"},
+                                  150}),
     [](const ::testing::TestParamInfo<GalleryCase> &i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,11 @@
 
 #include <libyuv/convert.h>
 #include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
 
 #include "error.h"
 
@@ -53,6 +58,28 @@ Yuv RgbToYuv(Rgb colour, bool fullRange)
     Frame frame;
     RgbToI420(block, fullRange, frame);
     return Yuv{frame.Y()[0], frame.U()[0], frame.V()[0]};
+}
+
+int32_t ScaledHeight(int32_t width, int32_t height, int32_t newWidth)
+{
+    const int64_t scaled = (2 * static_cast<int64_t>(height) * newWidth + width) / (2 * static_cast<int64_t>(width));
+    return static_cast<int32_t>(std::max<int64_t>(scaled, 1));
+}
+
+void ScaleDownToWidth(Frame &frame, int32_t maxWidth)
+{
+    if (maxWidth < 1 || frame.width <= maxWidth)
+        return;
+    Frame out;
+    out.Allocate(maxWidth, ScaledHeight(frame.width, frame.height, maxWidth));
+    const int ret =
+        libyuv::I420Scale(frame.Y(), frame.width, frame.U(), frame.ChromaWidth(), frame.V(), frame.ChromaWidth(),
+                          frame.width, frame.height, out.Y(), out.width, out.U(), out.ChromaWidth(), out.V(),
+                          out.ChromaWidth(), out.width, out.height, libyuv::kFilterBox);
+    if (ret != 0)
+        throw Error("scaling a " + std::to_string(frame.width) + "x" + std::to_string(frame.height) + " frame to " +
+                    std::to_string(out.width) + "x" + std::to_string(out.height) + " failed");
+    frame = std::move(out);
 }
 
 } // namespace fcu

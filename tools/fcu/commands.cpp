@@ -20,9 +20,9 @@ using FrameFn = std::function<void(const Frame &in, Frame &out)>;
 // Reads every frame of the source, turns it into an output frame and writes
 // it. A PNG or JPEG output takes the first frame. When the reader of
 // standard output goes away, the run ends there, successfully.
-void Transcode(FrameSource &source, const std::string &output, bool fullRange, const FrameFn &fn)
+void Transcode(FrameSource &source, const std::string &output, bool fullRange, int32_t jpegQuality, const FrameFn &fn)
 {
-    std::unique_ptr<FrameSink> sink = CreateOutput(output, source.info, fullRange);
+    std::unique_ptr<FrameSink> sink = CreateOutput(output, source.info, fullRange, jpegQuality);
     Progress progress(source.video, source.totalFrames);
     Frame in, out;
     int64_t frames = 0;
@@ -79,12 +79,17 @@ Size SourceSize(const std::optional<Size> &size, const std::string &input)
 
 void RunView(const ViewSettings &s, const std::string &input, const std::string &output)
 {
-    OutputFormatOf(output); // an unknown output format is refused before any work
+    // An unknown output format, or a quality for a format without one, is
+    // refused before any work.
+    CheckPictureSettings(s.picture, OutputFormatOf(output), output == "-" ? "-o - (Y4M)" : output);
     std::unique_ptr<FrameSource> source = OpenInput(input, s.rawSize, s.fullRange);
     const Handle handle(source->size, s.rect, IsTableView(s.view), source->name);
     const FCU_PROC_PARAM_S request = MakeRequest(s, s.view);
-    Transcode(*source, output, s.fullRange || source->info.fullRange,
-              [&](const Frame &in, Frame &out) { RenderView(handle, in, request, out); });
+    Transcode(*source, output, s.fullRange || source->info.fullRange, s.picture.Quality(),
+              [&](const Frame &in, Frame &out) {
+                  RenderView(handle, in, request, out);
+                  FitPicture(s.picture, out);
+              });
 }
 
 void RunOutline(const ViewSettings &s, View onto, const std::string &input, const std::string &output)
@@ -92,7 +97,7 @@ void RunOutline(const ViewSettings &s, View onto, const std::string &input, cons
     if (onto != View::Source && onto != View::Pano360 && onto != View::Lookup)
         throw UsageError(std::string("--onto ") + ViewName(onto) +
                          ": outlines are drawn onto source, pano360 or lookup");
-    OutputFormatOf(output);
+    CheckPictureSettings(s.picture, OutputFormatOf(output), output == "-" ? "-o - (Y4M)" : output);
     std::unique_ptr<FrameSource> source = OpenInput(input, s.rawSize, s.fullRange);
     Handle handle(source->size, s.rect, onto != View::Source, source->name);
     handle.EnableOutlines();
@@ -101,11 +106,14 @@ void RunOutline(const ViewSettings &s, View onto, const std::string &input, cons
     const std::vector<Polyline> lines = TraceOutline(handle, MakeRequest(unturned, onto));
     const FCU_PROC_PARAM_S background = MakeRequest(unturned, onto);
     const bool fullRange = s.fullRange || source->info.fullRange;
-    Transcode(*source, output, fullRange, [&](const Frame &in, Frame &out) {
+    Transcode(*source, output, fullRange, s.picture.Quality(), [&](const Frame &in, Frame &out) {
         if (onto == View::Source)
             out = in;
         else
             RenderView(handle, in, background, out);
+        // The outline's points are fractions of the view: drawn after the
+        // scaling, its lines keep their width on the picture as written.
+        FitPicture(s.picture, out);
         DrawPolylines(out, lines, kOutlineColour, fullRange, LineWidthFor(out));
     });
 }

@@ -142,6 +142,8 @@ class GalleryWriter {
                     out = frame;
                 else
                     RenderView(handle, frame, MakeRequest(ptz, onto), out);
+                // Scaled before the lines are drawn, as fcu outline does.
+                FitPicture(s_.base.picture, out);
                 DrawPolylines(out, lines, kOutlineColour, fullRange_, LineWidthFor(out));
                 Save(out, std::string("outline-") + ViewName(onto) + "-" + std::to_string(n),
                      std::string("Outline of PTZ view") + where + " on the " +
@@ -181,16 +183,30 @@ class GalleryWriter {
             a += " --size " + std::to_string(s_.base.rawSize->width) + "x" + std::to_string(s_.base.rawSize->height);
         if (s_.base.fullRange)
             a += " --full-range";
+        if (s_.base.picture.maxWidth)
+            a += " --max-width " + std::to_string(*s_.base.picture.maxWidth);
+        if (s_.base.picture.quality)
+            a += " --quality " + std::to_string(*s_.base.picture.quality);
         return a;
     }
 
-    void Save(const Frame &frame, const std::string &stem, const std::string &title, const std::string &args)
+    // Writes a picture, scaled down to --max-width first when it is wider.
+    void Save(Frame frame, const std::string &stem, const std::string &title, const std::string &args)
     {
         const std::string file = stem + ext_;
-        std::unique_ptr<FrameSink> sink = CreateOutput(dir_ + file, info_, fullRange_);
+        FitPicture(s_.base.picture, frame);
+        std::unique_ptr<FrameSink> sink = CreateOutput(dir_ + file, info_, fullRange_, s_.base.picture.Quality());
         sink->Write(frame);
         sink->Commit();
         pictures_.push_back(Picture{file, title, args + " -o " + file, frame.width, frame.height});
+    }
+
+    std::string ScaleNote() const
+    {
+        if (!s_.base.picture.maxWidth)
+            return "";
+        return " Pictures wider than " + std::to_string(*s_.base.picture.maxWidth) +
+               " pixels are scaled down to that width.";
     }
 
     void WriteIndex(const std::string &name, Size size)
@@ -206,8 +222,8 @@ class GalleryWriter {
             "code { display: block; margin-top: 0.3em; white-space: pre-wrap; word-break: break-all; }\n"
             "</style>\n</head>\n<body>\n<h1>fcu gallery</h1>\n<p>" +
             Html(name) + ", " + std::to_string(size.width) + " x " + std::to_string(size.height) + ", " +
-            MountName(s_.base.mount) + " mount, circle rectangle " + FormatRect(s_.base.rect) +
-            ". Each caption is the command that makes the picture.</p>\n";
+            MountName(s_.base.mount) + " mount, circle rectangle " + FormatRect(s_.base.rect) + "." + ScaleNote() +
+            " Each caption is the command that makes the picture.</p>\n";
         for (const Picture &p : pictures_) {
             html += "<figure>\n<a href=\"" + Html(p.file) + "\"><img src=\"" + Html(p.file) + "\" alt=\"" +
                     Html(p.title) + "\" width=\"" + std::to_string(p.width) + "\" height=\"" +
@@ -237,6 +253,7 @@ void RunGallery(const GallerySettings &settings, const std::string &input, const
 {
     if (dir.empty())
         throw UsageError("-o: the gallery needs a directory");
+    CheckPictureSettings(settings.base.picture, settings.png ? OutputFormat::Png : OutputFormat::Jpeg, "--format png");
     GalleryWriter(settings, input, dir).Run();
 }
 

@@ -44,6 +44,11 @@ struct RawOptions {
     std::string size;
     bool maxWindow = false;
     bool fullRange = false;
+    // the pictures written: given when their options count is not zero
+    std::string quality;
+    std::string maxWidth;
+    const CLI::Option *qualityOption = nullptr;
+    const CLI::Option *maxWidthOption = nullptr;
     // outline
     std::string onto; // default by mount
     // point
@@ -114,6 +119,35 @@ void AddPtz(CLI::App *sub, RawOptions &r)
         ->capture_default_str();
 }
 
+// --quality and --max-width; `jpeg` and `what` name the pictures they
+// apply to, `note` ends the text of --max-width.
+void AddPicture(CLI::App *sub, RawOptions &r, const std::string &jpeg, const std::string &what,
+                const std::string &note = "")
+{
+    r.qualityOption = sub->add_option("--quality", r.quality,
+                                      "Quality of " + jpeg + ", 1 to 100; refused for other formats; default " +
+                                          std::to_string(fcu::kDefaultJpegQuality))
+                          ->type_name("Q");
+    r.maxWidthOption =
+        sub->add_option("--max-width", r.maxWidth,
+                        "Scale " + what + " down, aspect ratio kept, to at most W pixels wide, " +
+                            std::to_string(fcu::kMinMaxWidth) + " to " + std::to_string(fcu::kMaxSide) +
+                            " (libyuv's box filter, in YUV before any conversion to RGB); narrower pictures are "
+                            "not scaled; default no scaling" +
+                            note)
+            ->type_name("W");
+}
+
+fcu::PictureSettings ToPictureSettings(const RawOptions &r)
+{
+    fcu::PictureSettings p;
+    if (r.qualityOption != nullptr && r.qualityOption->count() > 0)
+        p.quality = fcu::ParseInteger(r.quality, "--quality", 1, 100);
+    if (r.maxWidthOption != nullptr && r.maxWidthOption->count() > 0)
+        p.maxWidth = fcu::ParseInteger(r.maxWidth, "--max-width", fcu::kMinMaxWidth, fcu::kMaxSide);
+    return p;
+}
+
 void AddOutput(CLI::App *sub, RawOptions &r)
 {
     sub->add_option("-o,--output", r.output,
@@ -138,6 +172,7 @@ fcu::ViewSettings ToViewSettings(const RawOptions &r)
     s.fullRange = r.fullRange;
     if (!r.size.empty())
         s.rawSize = fcu::ParseSize(r.size, "--size", 1, fcu::kMaxSide);
+    s.picture = ToPictureSettings(r);
     return s;
 }
 
@@ -195,6 +230,7 @@ int main(int argc, char **argv)
         ->type_name("DEG")
         ->capture_default_str();
     AddPtz(viewCmd, view);
+    AddPicture(viewCmd, view, "a JPEG output", "the output", "; every frame of a video is scaled");
     AddRange(viewCmd, view);
     AddSize(viewCmd, view, "Size of a raw I420 input; its file must be exactly W*H + 2*((W+1)/2)*((H+1)/2) bytes");
 
@@ -215,6 +251,7 @@ int main(int argc, char **argv)
     AddMount(outlineCmd, outline);
     AddRect(outlineCmd, outline);
     AddPtz(outlineCmd, outline);
+    AddPicture(outlineCmd, outline, "a JPEG output", "the output", "; the outline is drawn after the scaling");
     AddRange(outlineCmd, outline);
     AddSize(outlineCmd, outline, "Size of a raw I420 input");
 
@@ -274,7 +311,8 @@ int main(int argc, char **argv)
         ->required();
     galleryCmd->footer("Examples:\n"
                        "  fcu gallery ceiling.jpg --rect 0.21875,0.78125,0,1 -o gallery\n"
-                       "  fcu gallery wall.jpg --mount wall --format png -o gallery-wall");
+                       "  fcu gallery wall.jpg --mount wall --format png -o gallery-wall\n"
+                       "  fcu gallery ceiling.jpg --rect 0.21875,0.78125,0,1 --max-width 800 --quality 75 -o small");
     galleryCmd->add_option("-o,--output", gallery.output, "The directory, created if missing")
         ->type_name("DIR")
         ->required();
@@ -290,6 +328,7 @@ int main(int argc, char **argv)
     galleryCmd->add_option("--format", gallery.format, "Picture format: jpg or png")
         ->type_name("jpg|png")
         ->capture_default_str();
+    AddPicture(galleryCmd, gallery, "the JPEG pictures", "every picture");
     AddRange(galleryCmd, gallery);
     AddSize(galleryCmd, gallery, "Size of a raw I420 input");
 

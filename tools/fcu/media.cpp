@@ -16,8 +16,6 @@
 namespace fcu {
 namespace {
 
-constexpr int kJpegQuality = 92;
-
 std::string SizeText(Size s)
 {
     return std::to_string(s.width) + "x" + std::to_string(s.height);
@@ -92,13 +90,16 @@ bool EndsWith(const std::string &s, const char *tail)
 
 class StillSink : public FrameSink {
   public:
-    StillSink(const std::string &path, bool jpeg, bool fullRange) : file_(path), jpeg_(jpeg), fullRange_(fullRange) {}
+    StillSink(const std::string &path, bool jpeg, bool fullRange, int32_t quality)
+        : file_(path), jpeg_(jpeg), fullRange_(fullRange), quality_(quality)
+    {
+    }
     bool Write(const Frame &frame) override
     {
         RgbImage image;
         I420ToRgb(frame, fullRange_, image);
         if (jpeg_)
-            EncodeJpeg(image, file_.stream(), kJpegQuality, file_.path());
+            EncodeJpeg(image, file_.stream(), quality_, file_.path());
         else
             EncodePng(image, file_.stream(), file_.path());
         return true;
@@ -110,6 +111,7 @@ class StillSink : public FrameSink {
     OutputFile file_;
     bool jpeg_;
     bool fullRange_;
+    int32_t quality_;
 };
 
 class RawSink : public FrameSink {
@@ -241,7 +243,21 @@ OutputFormat OutputFormatOf(const std::string &path)
                             "standard output)");
 }
 
-std::unique_ptr<FrameSink> CreateOutput(const std::string &path, const StreamInfo &info, bool fullRange)
+void CheckPictureSettings(const PictureSettings &picture, OutputFormat format, const std::string &what)
+{
+    if (picture.quality && format != OutputFormat::Jpeg)
+        throw UsageError("--quality " + std::to_string(*picture.quality) + ": " + what +
+                         " is not JPEG, and only JPEG pictures have a quality");
+}
+
+void FitPicture(const PictureSettings &picture, Frame &frame)
+{
+    if (picture.maxWidth)
+        ScaleDownToWidth(frame, *picture.maxWidth);
+}
+
+std::unique_ptr<FrameSink> CreateOutput(const std::string &path, const StreamInfo &info, bool fullRange,
+                                        int32_t jpegQuality)
 {
     StreamInfo out = info;
     out.fullRange = fullRange;
@@ -253,9 +269,9 @@ std::unique_ptr<FrameSink> CreateOutput(const std::string &path, const StreamInf
     }
     switch (OutputFormatOf(path)) {
     case OutputFormat::Png:
-        return std::make_unique<StillSink>(path, false, fullRange);
+        return std::make_unique<StillSink>(path, false, fullRange, jpegQuality);
     case OutputFormat::Jpeg:
-        return std::make_unique<StillSink>(path, true, fullRange);
+        return std::make_unique<StillSink>(path, true, fullRange, jpegQuality);
     case OutputFormat::Raw:
         return std::make_unique<RawSink>(path);
     case OutputFormat::Y4m:

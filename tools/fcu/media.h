@@ -51,8 +51,17 @@ class FrameSink {
 };
 
 // info: the input's stream parameters; fullRange: the frames' colour range
-// (for the conversion to RGB and the Y4M range tag).
-std::unique_ptr<FrameSink> CreateOutput(const std::string &path, const StreamInfo &info, bool fullRange);
+// (for the conversion to RGB and the Y4M range tag); jpegQuality: of a
+// JPEG output, 1 to 100.
+std::unique_ptr<FrameSink> CreateOutput(const std::string &path, const StreamInfo &info, bool fullRange,
+                                        int32_t jpegQuality = kDefaultJpegQuality);
+
+// Throws a UsageError when the picture settings do not fit the output:
+// --quality is for JPEG outputs only. `what` names the output.
+void CheckPictureSettings(const PictureSettings &picture, OutputFormat format, const std::string &what);
+
+// A frame as it is written: scaled down to --max-width when it is wider.
+void FitPicture(const PictureSettings &picture, Frame &frame);
 
 } // namespace fcu
 

@@ -65,6 +65,20 @@ std::string FormatFloat(float value); // shortest text that reads back as the sa
 // Largest source side the library takes.
 constexpr int32_t kMaxSide = 10240;
 constexpr float kMaxZoom = 100.0f;
+// JPEG quality of the pictures, unless --quality says otherwise.
+constexpr int32_t kDefaultJpegQuality = 92;
+// The narrowest width --max-width takes.
+constexpr int32_t kMinMaxWidth = 16;
+
+// How the pictures of a command are written: their JPEG quality and the
+// width they are scaled down to. An unset value is the default (quality 92,
+// no scaling) and stays out of the commands the gallery prints.
+struct PictureSettings {
+    std::optional<int32_t> quality;  // JPEG quality, 1 to 100
+    std::optional<int32_t> maxWidth; // at most this many pixels wide, kMinMaxWidth to kMaxSide
+
+    int32_t Quality() const { return quality.value_or(kDefaultJpegQuality); }
+};
 
 // Everything a corrected view of a frame is made with: the request fields
 // of FCU_PROC_PARAM_S, the configuration and the colour range.
@@ -80,6 +94,7 @@ struct ViewSettings {
     bool maxWindow = false;
     bool fullRange = false;
     std::optional<Size> rawSize;
+    PictureSettings picture;
 };
 
 // The request of a view of the settings.
