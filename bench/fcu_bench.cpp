@@ -30,6 +30,7 @@
 #include "api/fcu_internal.h"
 #include "api/fcu_numeric.h"
 #include "panorama/fcu_lut.h"
+#include "fcu_bench_util.h"
 #include "qm_algo_fcu.h"
 
 #include "fcu_bench_floor.h"
@@ -75,7 +76,6 @@ static const FCU_BENCH_CFG_DEF_S g_astBenchCfgs[] = {
 #define FCU_BENCH_CFG_NUM ((int32_t)(sizeof(g_astBenchCfgs) / sizeof(g_astBenchCfgs[0])))
 
 /* Buffers start on a cache line so that runs of one build compare. */
-#define FCU_BENCH_ALIGN 64
 
 typedef struct FCU_BENCH_VIEW_S {
     size_t uOutBytes;           /* bytes of the view's three planes */
@@ -96,26 +96,6 @@ typedef struct FCU_BENCH_SETUP_S {
 } FCU_BENCH_SETUP_S;
 
 static FCU_BENCH_SETUP_S g_astBenchSetup[FCU_BENCH_CFG_NUM];
-
-static uint8_t *FCU_BenchAlloc(size_t uBytes)
-{
-    const size_t uRounded = (uBytes + FCU_BENCH_ALIGN - 1) / FCU_BENCH_ALIGN * FCU_BENCH_ALIGN;
-
-    return (uint8_t *)std::aligned_alloc(FCU_BENCH_ALIGN, uRounded > 0 ? uRounded : FCU_BENCH_ALIGN);
-}
-
-/* Seeded bytes (splitmix64), the same frame on every run. */
-static void FCU_BenchFillRandom(uint8_t *pu8Dst, size_t uBytes, uint64_t u64Seed)
-{
-    size_t i;
-
-    for (i = 0; i < uBytes; i++) {
-        uint64_t u64Z = (u64Seed += 0x9E3779B97F4A7C15ull);
-        u64Z = (u64Z ^ (u64Z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        u64Z = (u64Z ^ (u64Z >> 27)) * 0x94D049BB133111EBull;
-        pu8Dst[i] = (uint8_t)((u64Z ^ (u64Z >> 31)) >> 56);
-    }
-}
 
 static FCU_INIT_PARAM_S FCU_BenchInitParam(const FCU_BENCH_CFG_DEF_S *pstCfg, int32_t iTableMode)
 {

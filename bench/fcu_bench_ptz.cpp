@@ -50,6 +50,7 @@
 #include "ptz/fcu_ptz_map.h"
 #include "ptz/fcu_ptz_render.h"
 #include "ptz/fcu_resize.h"
+#include "fcu_bench_util.h"
 #include "qm_algo_fcu.h"
 
 #include "fcu_bench_floor.h"
@@ -69,7 +70,6 @@
 #define FCU_PTZB_SLOT_FULL 7
 #define FCU_PTZB_SLOT_WALL 8
 
-#define FCU_PTZB_ALIGN 64
 
 typedef struct FCU_PTZB_VIEW_DEF_S {
     const char *pcName;
@@ -120,26 +120,6 @@ typedef struct FCU_PTZB_SETUP_S {
 } FCU_PTZB_SETUP_S;
 
 static FCU_PTZB_SETUP_S g_astPtzSetup[FCU_PTZB_CFG_NUM];
-
-static uint8_t *FCU_PtzbAlloc(size_t uBytes)
-{
-    const size_t uRounded = (uBytes + FCU_PTZB_ALIGN - 1) / FCU_PTZB_ALIGN * FCU_PTZB_ALIGN;
-
-    return (uint8_t *)std::aligned_alloc(FCU_PTZB_ALIGN, uRounded > 0 ? uRounded : FCU_PTZB_ALIGN);
-}
-
-/* Seeded bytes (splitmix64), the same frame on every run. */
-static void FCU_PtzbFillRandom(uint8_t *pu8Dst, size_t uBytes, uint64_t u64Seed)
-{
-    size_t i;
-
-    for (i = 0; i < uBytes; i++) {
-        uint64_t u64Z = (u64Seed += 0x9E3779B97F4A7C15ull);
-        u64Z = (u64Z ^ (u64Z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        u64Z = (u64Z ^ (u64Z >> 27)) * 0x94D049BB133111EBull;
-        pu8Dst[i] = (uint8_t)((u64Z ^ (u64Z >> 31)) >> 56);
-    }
-}
 
 static size_t FCU_PtzbImageBytes(int32_t w, int32_t h)
 {
@@ -382,13 +362,13 @@ static FCU_PTZB_SETUP_S *FCU_PtzbSetup(int32_t iCfg)
     pstCtx = (FCU_CONTEXT_S *)pstSetup->pvHandle;
     pstSetup->uSrcBytes = uLuma + 2 * (uLuma / 4);
     pstSetup->uDstBytes = FCU_PtzbImageBytes(FCU_PTZB_VIEW_W, FCU_PTZB_VIEW_H);
-    pstSetup->pu8Src = FCU_PtzbAlloc(pstSetup->uSrcBytes);
-    pstSetup->pu8Dst = FCU_PtzbAlloc(pstSetup->uDstBytes);
+    pstSetup->pu8Src = FCU_BenchAlloc(pstSetup->uSrcBytes);
+    pstSetup->pu8Dst = FCU_BenchAlloc(pstSetup->uDstBytes);
     if (pstSetup->pu8Src == NULL || pstSetup->pu8Dst == NULL) {
         pstSetup->strError = "out of memory";
         return pstSetup;
     }
-    FCU_PtzbFillRandom(pstSetup->pu8Src, pstSetup->uSrcBytes, 0x50545a00u + (uint64_t)iCfg);
+    FCU_BenchFillRandom(pstSetup->pu8Src, pstSetup->uSrcBytes, 0x50545a00u + (uint64_t)iCfg);
     for (v = 0; v < FCU_PTZB_VIEW_NUM; v++) {
         FCU_PtzbSetupView(pstSetup, pstCfg, v);
     }
@@ -839,8 +819,8 @@ static void FCU_PtzbResize(benchmark::State &state, int32_t iSrcW, int32_t iSrcH
     const size_t uDstBytes = FCU_PtzbImageBytes(iDstW, iDstH);
     const size_t uSrcC = (size_t)((iSrcW + 1) >> 1) * (size_t)((iSrcH + 1) >> 1);
     const size_t uDstC = (size_t)((iDstW + 1) >> 1) * (size_t)((iDstH + 1) >> 1);
-    uint8_t *pu8Src = FCU_PtzbAlloc(uSrcBytes);
-    uint8_t *pu8Dst = FCU_PtzbAlloc(uDstBytes);
+    uint8_t *pu8Src = FCU_BenchAlloc(uSrcBytes);
+    uint8_t *pu8Dst = FCU_BenchAlloc(uDstBytes);
     int32_t iRet = 0;
 
     if (pu8Src == NULL || pu8Dst == NULL) {
@@ -849,7 +829,7 @@ static void FCU_PtzbResize(benchmark::State &state, int32_t iSrcW, int32_t iSrcH
         state.SkipWithError("out of memory");
         return;
     }
-    FCU_PtzbFillRandom(pu8Src, uSrcBytes, 0x52535a00u);
+    FCU_BenchFillRandom(pu8Src, uSrcBytes, 0x52535a00u);
     std::memset(pu8Dst, 0, uDstBytes);
     const FCU_IMAGE_S stSrc = {iSrcW, iSrcH, pu8Src, pu8Src + (size_t)iSrcW * iSrcH,
                                pu8Src + (size_t)iSrcW * iSrcH + uSrcC};

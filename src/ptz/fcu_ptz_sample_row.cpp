@@ -16,13 +16,40 @@ static inline int32_t FCU_Clamp(int64_t i64V, int32_t iMax)
     return i64V < 0 ? 0 : (i64V > iMax ? iMax : (int32_t)i64V);
 }
 
+/* Where the four bytes of a sample at whole position (xi, row) lie: the
+ * pixel and its right and lower neighbours, clamped to the plane when the
+ * 2 x 2 block leaves it (one unsigned compare decides for most samples). */
+typedef struct FCU_NEIGHBOURHOOD_S {
+    ptrdiff_t iOff0; /* start of the upper row */
+    ptrdiff_t iOff1; /* start of the lower row */
+    int32_t iCol0;
+    int32_t iCol1;
+} FCU_NEIGHBOURHOOD_S;
+
+static inline void FCU_Neighbourhood(const FCU_SAMPLE_PLANE_S *pstPlane, int32_t xi, int64_t i64Row,
+                                     FCU_NEIGHBOURHOOD_S *pstN)
+{
+    const int32_t iStride = pstPlane->iStride;
+    const int32_t iLastCol = iStride - 1;
+    const int32_t iLastRow = pstPlane->iRows - 1;
+
+    if ((uint32_t)xi < (uint32_t)iLastCol && i64Row >= 0 && i64Row < iLastRow) {
+        pstN->iCol0 = xi;
+        pstN->iCol1 = xi + 1;
+        pstN->iOff0 = (ptrdiff_t)i64Row * iStride;
+        pstN->iOff1 = pstN->iOff0 + iStride;
+    } else {
+        pstN->iCol0 = FCU_Clamp(xi, iLastCol);
+        pstN->iCol1 = FCU_Clamp((int64_t)xi + 1, iLastCol);
+        pstN->iOff0 = (ptrdiff_t)FCU_Clamp(i64Row, iLastRow) * iStride;
+        pstN->iOff1 = (ptrdiff_t)FCU_Clamp(i64Row + 1, iLastRow) * iStride;
+    }
+}
+
 void FCU_SampleRowBilinear_C(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
                              int32_t iCount)
 {
     const uint8_t *pu8 = pstPlane->pu8Plane;
-    const int32_t iStride = pstPlane->iStride;
-    const int32_t iLastCol = iStride - 1;
-    const int32_t iLastRow = pstPlane->iRows - 1;
     int32_t i;
 
     for (i = 0; i < iCount; i++) {
@@ -33,26 +60,13 @@ void FCU_SampleRowBilinear_C(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPI
         const float fx = x - (float)xi;
         const float fy = y - (float)yi;
         const int64_t i64Row = (int64_t)pstPlane->iRow0 + yi;
-        ptrdiff_t iOff0;
-        ptrdiff_t iOff1;
-        int32_t iCol0;
-        int32_t iCol1;
+        FCU_NEIGHBOURHOOD_S stN;
 
-        if ((uint32_t)xi < (uint32_t)iLastCol && i64Row >= 0 && i64Row < iLastRow) {
-            iCol0 = xi;
-            iCol1 = xi + 1;
-            iOff0 = (ptrdiff_t)i64Row * iStride;
-            iOff1 = iOff0 + iStride;
-        } else {
-            iCol0 = FCU_Clamp(xi, iLastCol);
-            iCol1 = FCU_Clamp((int64_t)xi + 1, iLastCol);
-            iOff0 = (ptrdiff_t)FCU_Clamp(i64Row, iLastRow) * iStride;
-            iOff1 = (ptrdiff_t)FCU_Clamp(i64Row + 1, iLastRow) * iStride;
-        }
-        const float p00 = (float)pu8[iOff0 + iCol0];
-        const float p01 = (float)pu8[iOff0 + iCol1];
-        const float p10 = (float)pu8[iOff1 + iCol0];
-        const float p11 = (float)pu8[iOff1 + iCol1];
+        FCU_Neighbourhood(pstPlane, xi, i64Row, &stN);
+        const float p00 = (float)pu8[stN.iOff0 + stN.iCol0];
+        const float p01 = (float)pu8[stN.iOff0 + stN.iCol1];
+        const float p10 = (float)pu8[stN.iOff1 + stN.iCol0];
+        const float p11 = (float)pu8[stN.iOff1 + stN.iCol1];
         const float f32Top = (p01 - p00) * fx + p00;
         const float f32Bottom = (p11 - p10) * fx + p10;
         pu8Dst[i] = (uint8_t)FCU_TruncF((f32Bottom - f32Top) * fy + f32Top);
@@ -77,9 +91,6 @@ void FCU_SampleRowBilinear_Q3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBP
                               int32_t iCount)
 {
     const uint8_t *pu8 = pstPlane->pu8Plane;
-    const int32_t iStride = pstPlane->iStride;
-    const int32_t iLastCol = iStride - 1;
-    const int32_t iLastRow = pstPlane->iRows - 1;
     const int32_t iOx = (int32_t)pstPlane->f32Ox;
     int32_t i;
 
@@ -89,26 +100,13 @@ void FCU_SampleRowBilinear_Q3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBP
         const int32_t fx = pstMap[i].u16X & 7;
         const int32_t fy = pstMap[i].u16Y & 7;
         const int64_t i64Row = (int64_t)pstPlane->iRow0 + yi;
-        ptrdiff_t iOff0;
-        ptrdiff_t iOff1;
-        int32_t iCol0;
-        int32_t iCol1;
+        FCU_NEIGHBOURHOOD_S stN;
 
-        if ((uint32_t)xi < (uint32_t)iLastCol && i64Row >= 0 && i64Row < iLastRow) {
-            iCol0 = xi;
-            iCol1 = xi + 1;
-            iOff0 = (ptrdiff_t)i64Row * iStride;
-            iOff1 = iOff0 + iStride;
-        } else {
-            iCol0 = FCU_Clamp(xi, iLastCol);
-            iCol1 = FCU_Clamp((int64_t)xi + 1, iLastCol);
-            iOff0 = (ptrdiff_t)FCU_Clamp(i64Row, iLastRow) * iStride;
-            iOff1 = (ptrdiff_t)FCU_Clamp(i64Row + 1, iLastRow) * iStride;
-        }
-        const int32_t p00 = pu8[iOff0 + iCol0];
-        const int32_t p01 = pu8[iOff0 + iCol1];
-        const int32_t p10 = pu8[iOff1 + iCol0];
-        const int32_t p11 = pu8[iOff1 + iCol1];
+        FCU_Neighbourhood(pstPlane, xi, i64Row, &stN);
+        const int32_t p00 = pu8[stN.iOff0 + stN.iCol0];
+        const int32_t p01 = pu8[stN.iOff0 + stN.iCol1];
+        const int32_t p10 = pu8[stN.iOff1 + stN.iCol0];
+        const int32_t p11 = pu8[stN.iOff1 + stN.iCol1];
         const int32_t iTop = (p01 - p00) * fx + p00 * 8;
         const int32_t iBottom = (p11 - p10) * fx + p10 * 8;
         pu8Dst[i] = (uint8_t)(((iBottom - iTop) * fy + iTop * 8) >> 6);
