@@ -651,4 +651,69 @@ TEST(PtzLimits, RefusedBeforePlacement)
     EXPECT_EQ(0xEE, out[0]);
 }
 
+// Inputs that reach the edges of the integer arithmetic: a refused Init
+// keeps the previous configuration, sources with one chroma plane, a result
+// record without a buffer, a zoom whose margin leaves no row, an outline
+// target far off the plane. Each is refused or served without undefined
+// behaviour (this runs under the sanitizers).
+TEST(PtzLimits, EdgesOfTheArithmetic)
+{
+    fcu_test::Handle h(1);
+    ASSERT_EQ(0, h.Init(1080, 1080, kFull, 0));
+    const float fNaN = std::nanf("");
+    const float af32NaN[4] = {fNaN, 1, fNaN, 1};
+    EXPECT_EQ(FCU_ERR_PARAM, h.Init(1080, 1080, af32NaN, 0));
+    EXPECT_EQ(1072, h.Ctx()->iWorkWidth);
+    EXPECT_EQ(536, h.Ctx()->iRadius);
+
+    std::vector<uint8_t> src(1080 * 1080 * 3 / 2, 50);
+    std::vector<uint8_t> out(744 * 428 * 3 / 2, 0xEE);
+    FCU_PROC_PARAM_S stReq{};
+    stReq.iViewMode = 0x100;
+    stReq.iMountType = 3;
+    stReq.f32PosX = 0.6f;
+    stReq.f32PosY = 0.3f;
+    stReq.f32Zoom = 1.0f;
+    stReq.iOutWidth = 640;
+    stReq.iOutHeight = 480;
+    FCU_IMAGE_S stDst{0, 0, out.data(), nullptr, nullptr};
+    FCU_PROC_OUT_S stOut{0, &stDst, nullptr};
+    EXPECT_EQ(0, QmAlgo_FCU_Process(h.Get(), nullptr, &stReq, &stOut));
+    for (int32_t iMode : {0x100, 0x500}) {
+        stReq.iViewMode = iMode;
+        FCU_IMAGE_S stHalf{1080, 1080, src.data(), src.data() + 1080 * 1080, nullptr};
+        EXPECT_EQ(FCU_ERR_NULLPTR, QmAlgo_FCU_Process(h.Get(), &stHalf, &stReq, &stOut)) << iMode;
+    }
+    // No source and no buffer: the corners are published, the record is left alone.
+    stReq.iViewMode = 0x100;
+    FCU_IMAGE_S stNoBuffer{};
+    FCU_PROC_OUT_S stOutNoBuffer{0, &stNoBuffer, nullptr};
+    QmAlgo_FCU_Process(h.Get(), nullptr, &stReq, &stOutNoBuffer);
+    EXPECT_EQ(nullptr, stNoBuffer.pu8U);
+    // A wall window whose margin is larger than the plane.
+    stReq.iMountType = 1;
+    stReq.iOutWidth = 8;
+    stReq.iOutHeight = 6;
+    stReq.f32Zoom = 1e8f;
+    FCU_IMAGE_S stSrc{1080, 1080, src.data(), nullptr, nullptr};
+    EXPECT_EQ(FCU_ERR_PARAM, QmAlgo_FCU_Process(h.Get(), &stSrc, &stReq, &stOut));
+    // An outline target a hundred frames away.
+    FCU_INIT_PARAM_S stCtrl = fcu_test::Param(1080, 1080, kFull, 0);
+    ASSERT_EQ(0, QmAlgo_FCU_Ctrl(h.Get(), &stCtrl));
+    std::vector<FCU_POINTF_S> points(FCU_OUTLINE_MAX_POINTS);
+    FCU_OUTLINE_S stOutline{};
+    stOutline.astLine[0].pstPoints = points.data();
+    FCU_PROC_OUT_S stOutOutline{0, nullptr, &stOutline};
+    stReq = FCU_PROC_PARAM_S{};
+    stReq.iViewMode = 0x500;
+    stReq.iMountType = 3;
+    stReq.iOutline = 1;
+    stReq.f32PosX = 0.5f;
+    stReq.f32PosY = 100.0f;
+    stReq.f32Zoom = 1.0f;
+    stReq.iOutWidth = 640;
+    stReq.iOutHeight = 480;
+    EXPECT_EQ(0, QmAlgo_FCU_Process(h.Get(), nullptr, &stReq, &stOutOutline));
+}
+
 } // namespace

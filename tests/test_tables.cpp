@@ -224,7 +224,8 @@ TEST(MapTables, RadiusRule)
                                    static_cast<float>(c.iWork + 4) / 1000.0f};
         const int32_t iHeld = fcu_test::TotalHeld();
         EXPECT_EQ(c.iRet, h.Init(1000, 1000, af32Rect, c.iTableMode)) << c.iWork << "/" << c.iTableMode;
-        EXPECT_EQ(c.iWork, h.Ctx()->iWorkWidth);
+        // A refused configuration leaves the handle as it was (here: new).
+        EXPECT_EQ(c.iRet == 0 ? c.iWork : 0, h.Ctx()->iWorkWidth);
         if (c.iRet != 0) {
             EXPECT_EQ(iHeld, fcu_test::TotalHeld());
         }

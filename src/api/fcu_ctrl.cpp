@@ -12,27 +12,6 @@
 
 #define FCU_CTRL_REBUILD 2
 
-/* Derives the geometry of a record on a copy of the handle and checks it as
- * Init would; nothing of the handle changes. */
-static int32_t FCU_TryCtrl(const FCU_CONTEXT_S *pstCtx, const FCU_INIT_PARAM_S *pstParam)
-{
-    static const FCU_RECT_S stFull = {0.0f, 1.0f, 0.0f, 1.0f};
-    FCU_CONTEXT_S stTry = *pstCtx;
-    int32_t iRet;
-
-    stTry.stParam = *pstParam;
-    FCU_CalcWorkFrame(&stTry, FCU_CALLER_CTRL);
-    iRet = FCU_CheckWorkFrame(&stTry);
-    if (iRet != 0 || pstParam->iTableMode != FCU_CTRL_REBUILD) {
-        return iRet;
-    }
-    iRet = FCU_CalcCircle(&stTry, &stFull);
-    if (iRet != 0) {
-        return iRet;
-    }
-    return FCU_CheckRadius(&stTry);
-}
-
 int32_t QmAlgo_FCU_Ctrl(void *pvHandle, const FCU_INIT_PARAM_S *pstParam)
 {
     FCU_CONTEXT_S *pstCtx = (FCU_CONTEXT_S *)pvHandle;
@@ -50,7 +29,8 @@ int32_t QmAlgo_FCU_Ctrl(void *pvHandle, const FCU_INIT_PARAM_S *pstParam)
                                                      pstParam->iSrcHeight != pstCtx->stParam.iSrcHeight)) {
         return FCU_ERR_PARAM;
     }
-    iRet = FCU_TryCtrl(pstCtx, pstParam);
+    iRet = FCU_TryGeometry(pstCtx, pstParam, FCU_CALLER_CTRL, pstParam->iTableMode == FCU_CTRL_REBUILD,
+                           pstCtx->iTableMode);
     if (iRet != 0) {
         return iRet;
     }

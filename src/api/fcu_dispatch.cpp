@@ -70,13 +70,17 @@ int32_t FCU_DispatchView(FCU_CONTEXT_S *pstCtx, FCU_IMAGE_S *pstSrc, FCU_IMAGE_S
         pstSrc->pu8U = pstSrc->pu8Y + iLuma;
         pstSrc->pu8V = pstSrc->pu8U + iLuma / 4;
     }
+    /* A source with one chroma plane only has nothing to read the other from. */
+    if (pstSrc != NULL && (pstSrc->pu8U == NULL || pstSrc->pu8V == NULL)) {
+        return FCU_ERR_NULLPTR;
+    }
 
     switch (iFlag) {
     case FCU_VIEW_SOURCE:
         return FCU_CopySource(pstSrc, pstDst);
     case FCU_VIEW_PTZ: {
         FCU_PTZ_WINDOW_S stWin = {pstReq->iPtzX, pstReq->iPtzY, pstReq->iPtzW, pstReq->iPtzH};
-        if (pstDst != NULL) {
+        if (pstDst != NULL && pstDst->pu8Y != NULL) {
             pstDst->pu8U = pstDst->pu8Y + (ptrdiff_t)pstReq->iOutWidth * pstReq->iOutHeight;
             pstDst->pu8V = pstDst->pu8U + (ptrdiff_t)((pstReq->iOutWidth + 1) >> 1) * ((pstReq->iOutHeight + 1) >> 1);
         }

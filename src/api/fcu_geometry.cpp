@@ -199,3 +199,24 @@ int32_t FCU_CheckRadius(const FCU_CONTEXT_S *pstCtx)
     }
     return 0;
 }
+
+int32_t FCU_TryGeometry(const FCU_CONTEXT_S *pstCtx, const FCU_INIT_PARAM_S *pstParam, FCU_CALLER_E eCaller,
+                        int32_t iWithCircle, int32_t iTableMode)
+{
+    static const FCU_RECT_S stFull = {0.0f, 1.0f, 0.0f, 1.0f};
+    FCU_CONTEXT_S stTry = *pstCtx;
+    int32_t iRet;
+
+    stTry.stParam = *pstParam;
+    stTry.iTableMode = iTableMode;
+    FCU_CalcWorkFrame(&stTry, eCaller);
+    iRet = FCU_CheckWorkFrame(&stTry);
+    if (iRet != 0 || !iWithCircle) {
+        return iRet;
+    }
+    iRet = FCU_CalcCircle(&stTry, &stFull);
+    if (iRet != 0) {
+        return iRet;
+    }
+    return FCU_CheckRadius(&stTry);
+}

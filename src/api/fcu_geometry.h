@@ -40,4 +40,11 @@ int32_t FCU_CheckWorkFrame(const FCU_CONTEXT_S *pstCtx);
 /* FCU_ERR_PARAM for a circle that the views cannot use. */
 int32_t FCU_CheckRadius(const FCU_CONTEXT_S *pstCtx);
 
+/* Derives the geometry of a record on a copy of the handle and checks it:
+ * the working frame, and with iWithCircle the circle against the radius rule
+ * of a handle whose iTableMode is given. 0 or FCU_ERR_PARAM; the handle is
+ * not changed, so a refused record leaves it as it was. */
+int32_t FCU_TryGeometry(const FCU_CONTEXT_S *pstCtx, const FCU_INIT_PARAM_S *pstParam, FCU_CALLER_E eCaller,
+                        int32_t iWithCircle, int32_t iTableMode);
+
 #endif /* FCU_GEOMETRY_H */

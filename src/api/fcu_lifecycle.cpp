@@ -89,16 +89,18 @@ int32_t QmAlgo_FCU_Init(void *pvHandle, const FCU_INIT_PARAM_S *pstParam)
         return FCU_ERR_PARAM;
     }
 
+    /* A geometry the views cannot use is refused on a copy first, so that
+     * the handle keeps its previous, consistent configuration. */
+    iRet = FCU_TryGeometry(pstCtx, pstParam, FCU_CALLER_INIT, 1, pstParam->iTableMode);
+    if (iRet != 0) {
+        return iRet;
+    }
     /* A second Init starts from an empty build, so nothing of the first
      * leaks and no channel shows a view of the old circle. */
     FCU_ResetBuild(pstCtx);
     pstCtx->stParam = *pstParam;
     pstCtx->iTableMode = pstParam->iTableMode;
     FCU_CalcWorkFrame(pstCtx, FCU_CALLER_INIT);
-    iRet = FCU_CheckWorkFrame(pstCtx);
-    if (iRet != 0) {
-        return iRet;
-    }
     iRet = FCU_CalcCropWindow(pstCtx);
     if (iRet != 0) {
         return iRet;

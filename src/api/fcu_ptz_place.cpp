@@ -67,9 +67,17 @@ static int32_t FCU_PlaceWall(const FCU_CONTEXT_S *pstCtx, const FCU_PROC_PARAM_S
     /* A row beyond the circle has no chord: the window goes to its left bound. */
     const int32_t xo = iChord > 0 ? FCU_TruncF((float)(dx * R) / sqrtf((float)iChord) + 0.5f) : INT32_MIN;
     const int32_t yo = FCU_TruncF((float)dy + 0.5f);
-    const int32_t m = FCU_TruncD(FCU_WallMargin(pstSize->f32Zoom, w));
+    const double d64Margin = FCU_WallMargin(pstSize->f32Zoom, w);
+    int32_t m;
     int32_t x = xo + (pstWall->iWidth >> 1);
     int32_t y = yo + (pstWall->iHeight >> 1);
+
+    /* A margin as large as the plane leaves no row for the window (and would
+     * not fit the integer bounds below). */
+    if (!(d64Margin < (double)pstWall->iHeight)) {
+        return FCU_ERR_PARAM;
+    }
+    m = FCU_TruncD(d64Margin);
 
     x = FCU_Min32(x, pstLut->iWidth / 2 - w / 2 + R);
     x = FCU_Max32(x, w / 2 - pstLut->iWidth / 2 + R);

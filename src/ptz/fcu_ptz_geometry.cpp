@@ -157,7 +157,8 @@ int32_t FCU_GetPTZCorners(const FCU_PTZ_WINDOW_S *pstWin, QM_ALG_POINT_S astCorn
      * its centre; the ceiling turns it the other way round. */
     dx = pstWin->iX - iHomeX;
     dy = pstWin->iY - iHomeY;
-    L = sqrtf((float)(dx * dx + dy * dy)) * (iMountIdx == FCU_MOUNT_IDX_DESKTOP ? 1.0f : -1.0f);
+    /* Products in 64 bits: an outline may place its window far off the plane. */
+    L = sqrtf((float)((int64_t)dx * dx + (int64_t)dy * dy)) * (iMountIdx == FCU_MOUNT_IDX_DESKTOP ? 1.0f : -1.0f);
     if (fabs((double)L) < 0.2) {
         /* The centre is the home point: there is no axis to turn along. */
         for (i = 0; i < 4; i++) {
@@ -169,8 +170,8 @@ int32_t FCU_GetPTZCorners(const FCU_PTZ_WINDOW_S *pstWin, QM_ALG_POINT_S astCorn
     for (i = 0; i < 4; i++) {
         const int32_t a = aiA[i];
         const int32_t b = aiB[i];
-        astCorner[i].iX = iHomeX + FCU_TruncF(((float)dx - (float)(a * dy + b * dx) / L) + 0.5f);
-        astCorner[i].iY = iHomeY + FCU_TruncF(((float)(a * dx - b * dy) / L + (float)dy) + 0.5f);
+        astCorner[i].iX = iHomeX + FCU_TruncF(((float)dx - (float)((int64_t)a * dy + (int64_t)b * dx) / L) + 0.5f);
+        astCorner[i].iY = iHomeY + FCU_TruncF(((float)((int64_t)a * dx - (int64_t)b * dy) / L + (float)dy) + 0.5f);
     }
     return fabsf(L) < 10.0f ? FCU_ERR_PARAM : 0;
 }
