@@ -361,29 +361,8 @@ FCU_PROC_PARAM_S Request(int32_t mode, int32_t mount, float angle = 0.0f)
     return r;
 }
 
-constexpr size_t kGuard = 256;
-constexpr uint8_t kFill = 0xA7;
-
-// A result buffer of a given size plus a guard, and a record with marker values.
-struct Result {
-    explicit Result(size_t n) : buf(n + kGuard, kFill), n_(n) { img = {-1, -1, buf.data(), nullptr, nullptr}; }
-    FCU_PROC_OUT_S Out() { return {0, &img, nullptr}; }
-    bool GuardIntact() const
-    {
-        return std::all_of(buf.begin() + static_cast<std::ptrdiff_t>(n_), buf.end(),
-                           [](uint8_t b) { return b == kFill; });
-    }
-    bool Untouched() const
-    {
-        return std::all_of(buf.begin(), buf.end(), [](uint8_t b) { return b == kFill; }) && img.iWidth == -1 &&
-               img.iHeight == -1 && img.pu8Y == buf.data() && img.pu8U == nullptr && img.pu8V == nullptr;
-    }
-    std::vector<uint8_t> buf;
-    FCU_IMAGE_S img;
-
-  private:
-    size_t n_;
-};
+using fcu_e2e::kFill;
+using fcu_e2e::Result;
 
 std::string FirstMismatch(const Expected &e, const uint8_t *got)
 {
