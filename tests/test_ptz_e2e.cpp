@@ -668,7 +668,6 @@ FCU_PROC_PARAM_S PtzRequest(int32_t mount, float x, float y, float zoom = 1.0f, 
     return r;
 }
 
-using fcu_e2e::kFill;
 using fcu_e2e::Result;
 
 std::string FirstMismatch(const std::vector<uint8_t> &want, const uint8_t *got, int32_t w, int32_t h)

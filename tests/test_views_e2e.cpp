@@ -361,7 +361,6 @@ FCU_PROC_PARAM_S Request(int32_t mode, int32_t mount, float angle = 0.0f)
     return r;
 }
 
-using fcu_e2e::kFill;
 using fcu_e2e::Result;
 
 std::string FirstMismatch(const Expected &e, const uint8_t *got)
