@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "api/fcu_internal.h"
-#include "api/fcu_numeric.h"
-#include "panorama/fcu_lut.h"
+#include "core/fcu_context.h"
+#include "base/fcu_numeric.h"
+#include "core/fcu_lut.h"
 #include "fcu_bench_util.h"
 #include "qm_algo_fcu.h"
 
@@ -579,11 +579,11 @@ static void FCU_BenchPrintSizes(void)
         }
         const FCU_CONTEXT_S *pstCtx = (const FCU_CONTEXT_S *)pstSetup->pvHandle;
         const FCU_MAP_TABLE_S *pstPano = &pstCtx->astMapTable[FCU_MOUNT_IDX_CEILING];
-        const FCU_MAP_PLANE_S *pstLookup = &pstCtx->astMapTable[FCU_MOUNT_IDX_WALL].stMain;
+        const FCU_MAP_PLANE_S *pstWallView = &pstCtx->astMapTable[FCU_MOUNT_IDX_WALL].stMain;
         std::fprintf(stderr, "%s: usable radius %d, panorama %dx%d sampled %dx%d, lookup view %dx%d, elliptic %d\n",
                      g_astBenchCfgs[c].pcName, (int)pstCtx->iRadiusUse, (int)pstPano->stMain.iWidth,
                      (int)pstPano->stMain.iHeight, (int)pstPano->stAux.iWidth, (int)pstPano->stAux.iHeight,
-                     (int)pstLookup->iWidth, (int)pstLookup->iHeight, (int)pstCtx->iElliptic);
+                     (int)pstWallView->iWidth, (int)pstWallView->iHeight, (int)pstCtx->iElliptic);
     }
 }
 

@@ -42,14 +42,14 @@
 #include <string>
 #include <vector>
 
-#include "api/fcu_internal.h"
-#include "api/fcu_numeric.h"
-#include "api/fcu_ptz_place.h"
-#include "panorama/fcu_tables.h"
+#include "core/fcu_context.h"
+#include "base/fcu_numeric.h"
+#include "ptz/fcu_ptz_place.h"
+#include "core/fcu_geometry.h"
 #include "ptz/fcu_ptz_geometry.h"
 #include "ptz/fcu_ptz_map.h"
 #include "ptz/fcu_ptz_render.h"
-#include "ptz/fcu_resize.h"
+#include "scale/fcu_resize.h"
 #include "fcu_bench_util.h"
 #include "qm_algo_fcu.h"
 
@@ -166,7 +166,7 @@ static std::string FCU_PtzbPlace(FCU_CONTEXT_S *pstCtx, const FCU_PROC_PARAM_S *
     FCU_VIEW_REQ_S stView = {};
 
     FCU_CalcWindowSizes(pstCtx, pstReq, &stSize);
-    if (FCU_PlacePTZWindow(pstCtx, pstReq, iMountIdx, &stSize, &stView) != 0) {
+    if (FCU_PlacePTZWindow(pstCtx, pstReq, &stSize, &stView) != 0) {
         return "window not placed";
     }
     pstWin->iX = stView.iPtzX;
@@ -180,8 +180,7 @@ static std::string FCU_PtzbPlace(FCU_CONTEXT_S *pstCtx, const FCU_PROC_PARAM_S *
     if (pstWin->iW != FCU_PTZB_VIEW_W || pstWin->iH != FCU_PTZB_VIEW_H) {
         return "window is not 640 x 360";
     }
-    const int32_t iFit = iMountIdx == FCU_MOUNT_IDX_WALL ? FCU_WallCornersToFish(pstCtx, pstWin, iMountIdx)
-                                                         : FCU_PTZCornersToFish(pstCtx, pstWin, iMountIdx);
+    const int32_t iFit = stView.pstPtzMount->pfnFit(pstCtx, pstWin, iMountIdx);
     return iFit == 0 ? "" : "window does not fit the circle";
 }
 

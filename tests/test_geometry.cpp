@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "api/fcu_geometry.h"
-#include "api/fcu_internal.h"
+#include "core/fcu_geometry.h"
+#include "core/fcu_context.h"
 #include "test_util.h"
 
 namespace {
@@ -185,11 +185,8 @@ TEST(Geometry, RectangleCheck)
         EXPECT_EQ(c.iRet, FCU_CheckRect(&c.st));
     }
     EXPECT_EQ(FCU_ERR_NULLPTR, FCU_CheckRect(nullptr));
-    FCU_CONTEXT_S x{};
-    EXPECT_EQ(FCU_ERR_NULLPTR, FCU_CalcCircle(&x, nullptr));
-    EXPECT_EQ(FCU_ERR_NULLPTR, FCU_CalcCircle(nullptr, &aCases[0].st));
+    EXPECT_EQ(FCU_ERR_NULLPTR, FCU_CalcCircle(nullptr));
     EXPECT_EQ(FCU_ERR_NULLPTR, FCU_CalcCropWindow(nullptr));
-    EXPECT_EQ(FCU_ERR_PARAM, FCU_CalcCircle(&x, &aCases[2].st));
 }
 
 // Frames of unequal or odd sides: the circle takes the shorter side and the
@@ -197,10 +194,9 @@ TEST(Geometry, RectangleCheck)
 TEST(Geometry, SquareOfUnevenFrames)
 {
     FCU_CONTEXT_S x{};
-    const FCU_RECT_S stFull = {0, 1, 0, 1};
     x.iWorkWidth = 1000;
     x.iWorkHeight = 1006;
-    ASSERT_EQ(0, FCU_CalcCircle(&x, &stFull));
+    ASSERT_EQ(0, FCU_CalcCircle(&x));
     // r 500, cx 500, cy 503, side 2 * 500 = 1000, fits both ways.
     EXPECT_EQ(500, x.iRadius);
     EXPECT_EQ(503, x.iCenterY);
@@ -209,7 +205,7 @@ TEST(Geometry, SquareOfUnevenFrames)
     x.iWorkWidth = 1001;
     x.iWorkHeight = 1001;
     // r 500, cx 501: 1000 + 1 fits; r & ~3 keeps 500.
-    ASSERT_EQ(0, FCU_CalcCircle(&x, &stFull));
+    ASSERT_EQ(0, FCU_CalcCircle(&x));
     EXPECT_EQ(501, x.iCenterX);
     EXPECT_EQ(1, x.iSquareX);
     EXPECT_EQ(1000, x.iSquareW);

@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "api/fcu_internal.h"
+#include "base/fcu_alloc.h"
+#include "core/fcu_context.h"
 #include "mem/qm_mem.h"
 #include "mem/qm_mem_internal.h"
 #include "qm_algo_fcu.h"

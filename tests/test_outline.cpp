@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "api/fcu_internal.h"
+#include "core/fcu_context.h"
 #include "mapping/fcu_coord_map.h"
 #include "mapping/fcu_trace.h"
 #include "mem/qm_mem_internal.h"
@@ -84,7 +84,7 @@ TEST_F(CoordMapTest, WallToLookup)
     };
     for (const auto &c : aCases) {
         int32_t x = -1, y = -1;
-        EXPECT_EQ(c.iRet, Map().stLookup.pfnMap(c.x, c.y, &x, &y, Map().stLookup.pvParam, &stTrace)) << c.x << "," << c.y;
+        EXPECT_EQ(c.iRet, Map().stWallView.pfnMap(c.x, c.y, &x, &y, Map().stWallView.pvParam, &stTrace)) << c.x << "," << c.y;
         if (c.iRet == 0) {
             EXPECT_EQ(c.iX, x) << c.x << "," << c.y;
             EXPECT_EQ(c.iY, y) << c.x << "," << c.y;
@@ -92,8 +92,8 @@ TEST_F(CoordMapTest, WallToLookup)
     }
     // Beyond the circle the square roots have no real value: outside.
     int32_t x = 0, y = 0;
-    EXPECT_EQ(FCU_TRACE_BREAK, Map().stLookup.pfnMap(0, 5000, &x, &y, Map().stLookup.pvParam, &stTrace));
-    EXPECT_EQ(FCU_TRACE_BREAK, Map().stLookup.pfnMap(std::nanf(""), 0, &x, &y, Map().stLookup.pvParam, &stTrace));
+    EXPECT_EQ(FCU_TRACE_BREAK, Map().stWallView.pfnMap(0, 5000, &x, &y, Map().stWallView.pvParam, &stTrace));
+    EXPECT_EQ(FCU_TRACE_BREAK, Map().stWallView.pfnMap(std::nanf(""), 0, &x, &y, Map().stWallView.pvParam, &stTrace));
 }
 
 TEST_F(CoordMapTest, ReleaseClearsTheRecordsOnce)
@@ -104,8 +104,8 @@ TEST_F(CoordMapTest, ReleaseClearsTheRecordsOnce)
     EXPECT_EQ(nullptr, stMap.stSource.pvParam);
     EXPECT_EQ(nullptr, stMap.stPanoCeiling.pvParam);
     EXPECT_EQ(nullptr, stMap.stPanoDesktop.pvParam);
-    EXPECT_EQ(nullptr, stMap.stLookup.pvParam);
-    EXPECT_NE(nullptr, stMap.stLookup.pfnMap);
+    EXPECT_EQ(nullptr, stMap.stWallView.pvParam);
+    EXPECT_NE(nullptr, stMap.stWallView.pfnMap);
     EXPECT_EQ(0, FCU_ReleaseCoordMap(&stMap));
     EXPECT_EQ(0, FCU_ReleaseCoordMap(nullptr));
 }

@@ -11,7 +11,7 @@
 #include <limits>
 #include <vector>
 
-#include "mapping/fcu_points.h"
+#include "api/fcu_points.h"
 #include "test_util.h"
 
 namespace {

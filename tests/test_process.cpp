@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "api/fcu_internal.h"
+#include "core/fcu_context.h"
 #include "mem/qm_mem_internal.h"
 #include "test_util.h"
 

@@ -10,14 +10,15 @@
 #include <random>
 #include <vector>
 
-#include "api/fcu_geometry.h"
-#include "api/fcu_internal.h"
-#include "api/fcu_ptz_place.h"
+#include "base/fcu_publish.h"
+#include "core/fcu_geometry.h"
+#include "core/fcu_context.h"
+#include "ptz/fcu_ptz_place.h"
 #include "mem/qm_mem_internal.h"
 #include "ptz/fcu_ptz_geometry.h"
 #include "ptz/fcu_ptz_map.h"
 #include "ptz/fcu_ptz_render.h"
-#include "ptz/fcu_ptz_sample_row.h"
+#include "kernels/fcu_kernels.h"
 #include "test_util.h"
 
 namespace {
@@ -28,7 +29,6 @@ const float kFull[4] = {0, 1, 0, 1};
 // built from the derivations the handle runs.
 FCU_CONTEXT_S PlaneContext(int32_t iWorkW, int32_t iWorkH)
 {
-    static const FCU_RECT_S stFull = {0, 1, 0, 1};
     FCU_CONTEXT_S x{};
     x.iWorkWidth = iWorkW;
     x.iWorkHeight = iWorkH;
@@ -37,7 +37,7 @@ FCU_CONTEXT_S PlaneContext(int32_t iWorkW, int32_t iWorkH)
     x.iHalfWidth = iWorkW >> 1;
     x.iHalfHeight = iWorkH >> 1;
     x.iRadiusRef = std::min(x.iHalfWidth - 1, x.iHalfHeight - 1);
-    EXPECT_EQ(0, FCU_CalcCircle(&x, &stFull));
+    EXPECT_EQ(0, FCU_CalcCircle(&x));
     EXPECT_EQ(0, FCU_InitPTZPlane(&x));
     x.stPtzPlane.stAux.iWidth = 2 * (x.iRadiusUse & ~1);
     x.stPtzPlane.stAux.iHeight = x.stPtzPlane.stAux.iWidth;
@@ -200,7 +200,7 @@ protected:
     int32_t Place(const FCU_PROC_PARAM_S &stReq, FCU_VIEW_REQ_S *pstView, FCU_WINDOW_SIZE_S *pstSize)
     {
         FCU_CalcWindowSizes(h_.Ctx(), &stReq, pstSize);
-        return FCU_PlacePTZWindow(h_.Ctx(), &stReq, FCU_MountIndexOf(stReq.iMountType), pstSize, pstView);
+        return FCU_PlacePTZWindow(h_.Ctx(), &stReq, pstSize, pstView);
     }
     fcu_test::Handle h_{1};
 };
@@ -338,7 +338,7 @@ TEST(PtzSampling, IntegerKernelMatchesTheReference)
         // Start one entry in, so that the rows are not aligned.
         std::vector<uint8_t> ref(static_cast<size_t>(n) + 3, 0), fast(static_cast<size_t>(n) + 3, 0);
         FCU_SampleRowBilinear_C(&stPlane, map.data() + 1, ref.data() + 1, n);
-        FCU_SampleRowBilinear_Q3(&stPlane, map.data() + 1, fast.data() + 1, n);
+        FCU_SampleRowBilinearQ3_C(&stPlane, map.data() + 1, fast.data() + 1, n);
         ASSERT_EQ(0, std::memcmp(ref.data(), fast.data(), ref.size())) << "case " << iCase;
     }
     // A stretched plane or a fractional offset is not for the integer kernel.
@@ -429,12 +429,12 @@ TEST_F(SlotTest, SmallerWindowKeepsTheBlocks)
 TEST_F(SlotTest, ChannelSlots)
 {
     const FCU_PTZ_WINDOW_S stWin = {h_.Ctx()->iPtzHomeX, h_.Ctx()->iPtzHomeY - 300, 640, 360};
-    EXPECT_EQ(FCU_ERR_PARAM, FCU_RenderPTZSlot(h_.Ctx(), &stSrc_, &stOut_, -1, &stWin, 0, 300, 0));
+    EXPECT_EQ(FCU_ERR_PARAM, FCU_RenderPTZSlot(h_.Ctx(), FCU_PTZMountOfIndex(0), &stSrc_, &stOut_, -1, &stWin, 300, 0));
     EXPECT_EQ(nullptr, Slot(8).pstMapY);
-    ASSERT_EQ(0, FCU_RenderPTZSlot(h_.Ctx(), &stSrc_, &stOut_, 9, &stWin, 0, 300, 0));
+    ASSERT_EQ(0, FCU_RenderPTZSlot(h_.Ctx(), FCU_PTZMountOfIndex(0), &stSrc_, &stOut_, 9, &stWin, 300, 0));
     EXPECT_NE(nullptr, Slot(0).pstMapY);
     Slot(0).pstMapY[0].u16X = 4321;
-    ASSERT_EQ(0, FCU_RenderPTZSlot(h_.Ctx(), &stSrc_, &stOut_, -9, &stWin, 0, 300, 0));
+    ASSERT_EQ(0, FCU_RenderPTZSlot(h_.Ctx(), FCU_PTZMountOfIndex(0), &stSrc_, &stOut_, -9, &stWin, 300, 0));
     EXPECT_EQ(4321, Slot(0).pstMapY[0].u16X);
     EXPECT_EQ(640, stOut_.iWidth);
     EXPECT_EQ(360, stOut_.iHeight);

@@ -8,9 +8,9 @@
 #include <numeric>
 #include <vector>
 
-#include "api/fcu_internal.h"
-#include "panorama/fcu_lut.h"
-#include "panorama/fcu_remap.h"
+#include "core/fcu_context.h"
+#include "core/fcu_lut.h"
+#include "tables/fcu_remap.h"
 #include "test_util.h"
 
 namespace {
@@ -186,7 +186,7 @@ TEST(PanoImg, MissingTablesFailAtTheLumaPlane)
     f.stTable.stMain.pstLutY = nullptr;
     EXPECT_EQ(FCU_ERR_NULLPTR, FCU_GetPano360Img(&f.stTable, &f.stSrc, &f.stDst, 0));
     EXPECT_EQ(FCU_ERR_NULLPTR, FCU_GetPano180Img(&f.stTable, &f.stSrc, &f.stDst, 0, 1));
-    EXPECT_EQ(FCU_ERR_NULLPTR, FCU_GetLookupImg(&f.stTable, &f.stSrc, &f.stDst));
+    EXPECT_EQ(FCU_ERR_NULLPTR, FCU_GetWallViewImg(&f.stTable, &f.stSrc, &f.stDst));
     EXPECT_EQ(FCU_ERR_NULLPTR, FCU_GetPano360Img(nullptr, &f.stSrc, &f.stDst, 0));
     EXPECT_EQ(std::vector<uint8_t>(96, 0xEE), f.out);
     EXPECT_EQ(0, f.stDst.iWidth);
@@ -228,7 +228,7 @@ TEST(RemapViews, UniformSourceGivesUniformPicture)
                           out.data() + sz.iWidth * sz.iHeight + sz.iWidthC * sz.iHeightC};
         const int32_t iRet = iView == 0   ? FCU_GetPano360Img(&t, &stSrc, &stDst, 12)
                              : iView == 1 ? FCU_GetPano180Img(&t, &stSrc, &stDst, 0, 0)
-                                          : FCU_GetLookupImg(&t, &stSrc, &stDst);
+                                          : FCU_GetWallViewImg(&t, &stSrc, &stDst);
         ASSERT_EQ(0, iRet);
         const size_t uLuma = static_cast<size_t>(sz.iWidth * sz.iHeight);
         const size_t uChroma = static_cast<size_t>(2 * sz.iWidthC * sz.iHeightC);

@@ -12,7 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "ptz/fcu_resize.h"
+#include "core/fcu_context.h"
+#include "scale/fcu_resize.h"
 
 namespace {
 

@@ -4,9 +4,10 @@
 
 #include <vector>
 
-#include "api/fcu_internal.h"
-#include "panorama/fcu_lut.h"
-#include "panorama/fcu_tables.h"
+#include "core/fcu_context.h"
+#include "core/fcu_lut.h"
+#include "setup/fcu_build.h"
+#include "tables/fcu_tables.h"
 #include "test_util.h"
 
 namespace {
@@ -138,7 +139,7 @@ TEST(ChordTable, SizesAndCentreEntries)
     for (const auto &c : aCases) {
         SCOPED_TRACE(c.iC);
         FCU_CONTEXT_S x = TableContext(c.iC, 1);
-        ASSERT_EQ(0, FCU_InitLookupTable(&x));
+        ASSERT_EQ(0, FCU_InitWallViewTable(&x));
         const FCU_MAP_PLANE_S &p = x.astMapTable[2].stMain;
         EXPECT_EQ(c.iW, p.iWidth);
         EXPECT_EQ(c.iH, p.iHeight);
@@ -160,11 +161,11 @@ TEST(ChordTable, WithoutTablesTheRecordHasSizesOnly)
 {
     FCU_CONTEXT_S x = TableContext(100, 0);
     x.astMapTable[2].stMain.pstLutY = reinterpret_cast<FCU_LUT_S *>(static_cast<uintptr_t>(0x40));
-    ASSERT_EQ(0, FCU_InitLookupTable(&x));
+    ASSERT_EQ(0, FCU_InitWallViewTable(&x));
     EXPECT_EQ(200, x.astMapTable[2].stMain.iWidth);
     EXPECT_EQ(nullptr, x.astMapTable[2].stMain.pstLutY);
     EXPECT_EQ(nullptr, x.astMapTable[2].stMain.pstLutC);
-    EXPECT_EQ(FCU_ERR_NULLPTR, FCU_InitLookupTable(nullptr));
+    EXPECT_EQ(FCU_ERR_NULLPTR, FCU_InitWallViewTable(nullptr));
 }
 
 TEST(MapTables, PlanesOfTheWorkedExample)

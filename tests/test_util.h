@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "api/fcu_internal.h"
+#include "core/fcu_context.h"
 #include "mem/qm_mem_internal.h"
 #include "qm_algo_fcu.h"
 

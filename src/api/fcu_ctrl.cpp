@@ -7,8 +7,8 @@
  */
 #include <stdint.h>
 
-#include "api/fcu_geometry.h"
-#include "api/fcu_internal.h"
+#include "core/fcu_geometry.h"
+#include "setup/fcu_build.h"
 
 #define FCU_CTRL_REBUILD 2
 

@@ -7,9 +7,9 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "api/fcu_internal.h"
-#include "panorama/fcu_remap.h"
+#include "api/fcu_dispatch.h"
 #include "ptz/fcu_ptz_render.h"
+#include "tables/fcu_remap.h"
 
 /* Three block copies of the contiguous planes; nothing is converted. */
 static int32_t FCU_CopySource(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst)
@@ -84,12 +84,9 @@ int32_t FCU_DispatchView(FCU_CONTEXT_S *pstCtx, FCU_IMAGE_S *pstSrc, FCU_IMAGE_S
             pstDst->pu8U = pstDst->pu8Y + (ptrdiff_t)pstReq->iOutWidth * pstReq->iOutHeight;
             pstDst->pu8V = pstDst->pu8U + (ptrdiff_t)((pstReq->iOutWidth + 1) >> 1) * ((pstReq->iOutHeight + 1) >> 1);
         }
-        if (m == FCU_MOUNT_IDX_WALL) {
-            return FCU_GetPTZImg2(pstCtx, pstReq->iPtzChannel, pstSrc, pstDst, pstReq->iOutWidth, pstReq->iOutHeight,
-                                  &stWin, m, pstReq->iDirX, pstReq->iDirY);
-        }
-        return FCU_GetPTZImg(pstCtx, pstReq->iPtzChannel, pstSrc, pstDst, pstReq->iOutWidth, pstReq->iOutHeight,
-                             &stWin, m, pstReq->iDirX, pstReq->iDirY);
+        /* The mount's producer was chosen when the window was placed. */
+        return FCU_ProducePTZ(pstCtx, pstReq->pstPtzMount, pstReq->iPtzChannel, pstSrc, pstDst, pstReq->iOutWidth,
+                              pstReq->iOutHeight, &stWin, pstReq->iDirX, pstReq->iDirY);
     }
     case FCU_VIEW_PANO180:
     case FCU_VIEW_PANO360:
@@ -108,6 +105,6 @@ int32_t FCU_DispatchView(FCU_CONTEXT_S *pstCtx, FCU_IMAGE_S *pstSrc, FCU_IMAGE_S
             return FCU_ERR_NULLPTR;
         }
         FCU_PlaceResult(pstDst, &pstCtx->astMapTable[FCU_MOUNT_IDX_WALL].stMain);
-        return FCU_GetLookupImg(&pstCtx->astMapTable[FCU_MOUNT_IDX_WALL], pstSrc, pstDst);
+        return FCU_GetWallViewImg(&pstCtx->astMapTable[FCU_MOUNT_IDX_WALL], pstSrc, pstDst);
     }
 }

@@ -6,75 +6,23 @@
  */
 #include <stdint.h>
 
-#include "api/fcu_geometry.h"
-#include "api/fcu_internal.h"
-#include "mem/qm_mem.h"
-#include "panorama/fcu_tables.h"
-#include "ptz/fcu_ptz_geometry.h"
+#include "base/fcu_alloc.h"
+#include "core/fcu_geometry.h"
+#include "setup/fcu_build.h"
 
-void FCU_ReleaseBuild(FCU_CONTEXT_S *pstCtx)
-{
-    int32_t m;
-
-    FCU_ReleaseMapTable(&pstCtx->stPtzPlane, pstCtx->iSeg);
-    for (m = 0; m < FCU_MOUNT_IDX_NUM; m++) {
-        FCU_MAP_PLANE_S *pstMain = &pstCtx->astMapTable[m].stMain;
-        FCU_ReleaseLut(pstMain->pstLutY);
-        pstMain->pstLutY = NULL;
-        FCU_ReleaseLut(pstMain->pstLutC);
-        pstMain->pstLutC = NULL;
-    }
-    FCU_ReleaseCoordMap(&pstCtx->stCoordMap);
-}
+static const FCU_MEM_TAG_S s_stHandleAlloc = FCU_TAG_HANDLE_ALLOC;
+static const FCU_MEM_TAG_S s_stHandleFree = FCU_TAG_HANDLE_FREE;
 
 void *QmAlgo_FCU_Creat(int32_t iSeg)
 {
     FCU_CONTEXT_S *pstCtx =
-        (FCU_CONTEXT_S *)Public_Calloc_API(iSeg, (int32_t)sizeof(FCU_CONTEXT_S), 16, "QmAlgo_FCU_Creat", 724);
+        (FCU_CONTEXT_S *)FCU_MemTakeZeroed(iSeg, (int32_t)sizeof(FCU_CONTEXT_S), 16, &s_stHandleAlloc);
 
     if (pstCtx == NULL) {
         return NULL;
     }
     pstCtx->iSeg = iSeg;
     return pstCtx;
-}
-
-void FCU_ResetBuild(FCU_CONTEXT_S *pstCtx)
-{
-    int32_t i;
-
-    FCU_ReleaseBuild(pstCtx);
-    for (i = 0; i < FCU_PTZ_SLOT_NUM; i++) {
-        FCU_InvalidatePTZSlot(&pstCtx->astPtzSlot[i]);
-    }
-}
-
-int32_t FCU_BuildFromCircle(FCU_CONTEXT_S *pstCtx)
-{
-    static const FCU_RECT_S stFull = {0.0f, 1.0f, 0.0f, 1.0f};
-    int32_t iRet;
-
-    iRet = FCU_CalcCircle(pstCtx, &stFull);
-    if (iRet != 0) {
-        return iRet;
-    }
-    iRet = FCU_CheckRadius(pstCtx);
-    if (iRet != 0) {
-        return iRet;
-    }
-    iRet = FCU_InitMapTables(pstCtx);
-    if (iRet != 0) {
-        return iRet;
-    }
-    iRet = FCU_InitPTZHome(pstCtx);
-    if (iRet != 0) {
-        return iRet;
-    }
-    iRet = FCU_InitWallHome(pstCtx);
-    if (iRet != 0) {
-        return iRet;
-    }
-    return FCU_InitCoordMap(&pstCtx->stCoordMap, pstCtx);
 }
 
 int32_t QmAlgo_FCU_Init(void *pvHandle, const FCU_INIT_PARAM_S *pstParam)
@@ -120,7 +68,7 @@ int32_t QmAlgo_FCU_Release(void *pvHandle)
     for (i = 0; i < FCU_PTZ_SLOT_NUM; i++) {
         FCU_ReleasePTZSlot(&pstCtx->astPtzSlot[i]);
     }
-    Public_Free_API(pstCtx->iSeg, pstCtx, (int32_t)sizeof(FCU_CONTEXT_S), "QmAlgo_FCU_Release", 1975);
+    FCU_MemGive(pstCtx->iSeg, pstCtx, (int32_t)sizeof(FCU_CONTEXT_S), &s_stHandleFree);
     return 0;
 }
 

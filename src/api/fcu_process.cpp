@@ -5,10 +5,10 @@
  * dispatcher, or has the outline of a PTZ window traced instead. It
  * changes nothing in the handle but the PTZ channel caches.
  */
-#include "api/fcu_internal.h"
-#include "api/fcu_numeric.h"
-#include "api/fcu_outline.h"
-#include "api/fcu_ptz_place.h"
+#include "api/fcu_dispatch.h"
+#include "base/fcu_numeric.h"
+#include "mapping/fcu_outline.h"
+#include "ptz/fcu_ptz_place.h"
 
 int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_PARAM_S *pstReq,
                            FCU_PROC_OUT_S *pstOut)
@@ -44,7 +44,7 @@ int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_P
         stView.iShift = FCU_TruncF(f32Width * (pstReq->f32Angle / f32Turn));
     }
     if (stView.iViewFlag == FCU_VIEW_PTZ) {
-        const int32_t iRet = FCU_PlacePTZWindow(pstCtx, pstReq, stView.iMountIdx, &stSize, &stView);
+        const int32_t iRet = FCU_PlacePTZWindow(pstCtx, pstReq, &stSize, &stView);
         if (iRet != 0) {
             return iRet;
         }

@@ -10,9 +10,10 @@
 #include <math.h>
 #include <string.h>
 
-#include "api/fcu_internal.h"
-#include "api/fcu_numeric.h"
-#include "ptz/fcu_ptz_geometry.h"
+#include "base/fcu_alloc.h"
+#include "core/fcu_context.h"
+#include "base/fcu_numeric.h"
+#include "model/fcu_model.h"
 
 int32_t FCU_InitCoordMap(FCU_COORD_MAP_S *pstMap, const FCU_CONTEXT_S *pstCtx)
 {
@@ -84,8 +85,8 @@ int32_t FCU_InitCoordMap(FCU_COORD_MAP_S *pstMap, const FCU_CONTEXT_S *pstCtx)
     pstMap->stPanoCeiling.pvParam = pstCeil;
     pstMap->stPanoDesktop.pfnMap = FCU_MapPTZToPanoDesktop;
     pstMap->stPanoDesktop.pvParam = pstDesk;
-    pstMap->stLookup.pfnMap = FCU_MapWallToLookup;
-    pstMap->stLookup.pvParam = pstLut;
+    pstMap->stWallView.pfnMap = FCU_MapWallToWallView;
+    pstMap->stWallView.pvParam = pstLut;
     return 0;
 }
 
@@ -105,7 +106,7 @@ int32_t FCU_ReleaseCoordMap(FCU_COORD_MAP_S *pstMap)
     apstEntry[0] = &pstMap->stSource;
     apstEntry[1] = &pstMap->stPanoCeiling;
     apstEntry[2] = &pstMap->stPanoDesktop;
-    apstEntry[3] = &pstMap->stLookup;
+    apstEntry[3] = &pstMap->stWallView;
     for (i = 0; i < 4; i++) {
         FCU_Free(apstEntry[i]->pvParam);
         apstEntry[i]->pvParam = NULL;
@@ -199,7 +200,7 @@ int32_t FCU_MapPTZToPanoDesktop(float f32X, float f32Y, int32_t *piOutX, int32_t
     return FCU_MapToPano(f32X, f32Y, piOutX, piOutY, (const FCU_COORD_PANO_S *)pvParam, pstTrace, 1);
 }
 
-int32_t FCU_MapWallToLookup(float f32X, float f32Y, int32_t *piOutX, int32_t *piOutY, const void *pvParam,
+int32_t FCU_MapWallToWallView(float f32X, float f32Y, int32_t *piOutX, int32_t *piOutY, const void *pvParam,
                             const FCU_TRACE_S *pstTrace)
 {
     const FCU_COORD_LUT_S *pstLut = (const FCU_COORD_LUT_S *)pvParam;

@@ -11,7 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "api/fcu_numeric.h"
+#include "base/fcu_numeric.h"
 
 /* Largest jump between two traced pixels before the line is cut. */
 #define FCU_TRACE_MAX_JUMP 100
@@ -225,7 +225,7 @@ int32_t FCU_GetPTZOutline(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_WINDOW_S *p
         d = pstCtx->astMapTable[FCU_MOUNT_IDX_CEILING].stMain.iHeight;
         break;
     case FCU_VIEW_REMAP:
-        pstEntry = &pstCtx->stCoordMap.stLookup;
+        pstEntry = &pstCtx->stCoordMap.stWallView;
         c = pstCtx->astMapTable[FCU_MOUNT_IDX_WALL].stMain.iWidth;
         d = pstCtx->astMapTable[FCU_MOUNT_IDX_WALL].stMain.iHeight;
         break;

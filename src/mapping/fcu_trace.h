@@ -6,7 +6,7 @@
 #ifndef FCU_TRACE_H
 #define FCU_TRACE_H
 
-#include "api/fcu_internal.h"
+#include "core/fcu_context.h"
 #include "mapping/fcu_coord_map.h"
 #include "ptz/fcu_ptz_geometry.h"
 

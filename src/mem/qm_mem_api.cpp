@@ -48,7 +48,7 @@ static int32_t QM_MEM_RawAlloc(int32_t iSeg, int64_t i64RawSize, int32_t iFillMo
     int32_t iPool = QM_MEM_GetPoolMode();
 
     memset(pstResult, 0, sizeof(*pstResult));
-    if (i64RawSize > INT32_MAX || QM_MEM_TestShouldFail()) {
+    if (i64RawSize > INT32_MAX || QM_MEM_HookShouldFail()) {
         Public_Log(NULL, QM_MEM_LOG_ERROR, iPool ? "Public_GetAllocMem_API  error\n" : "Public_Malloc mem error\n");
         return -1;
     }
@@ -141,7 +141,7 @@ void *Public_Malloc_API(int32_t iSeg, int32_t iMemSize, const char *pcTag, int32
             pPtr = QM_MEM_Finish(iSeg, iMemSize, 16, (int32_t)i64Raw, iOffset, &stResult);
         }
     }
-    QM_MEM_TestNotify(1, iSeg, iMemSize, pcTag, iLine, pPtr);
+    QM_MEM_HookNotify(1, iSeg, iMemSize, pcTag, iLine, pPtr);
     return pPtr;
 }
 
@@ -165,7 +165,7 @@ void *Public_Calloc_API(int32_t iSeg, int32_t iMemSize, int32_t iAlign, const ch
             pPtr = QM_MEM_Finish(iSeg, iMemSize, iAlign, (int32_t)i64Raw, iOffset, &stResult);
         }
     }
-    QM_MEM_TestNotify(1, iSeg, iMemSize, pcTag, iLine, pPtr);
+    QM_MEM_HookNotify(1, iSeg, iMemSize, pcTag, iLine, pPtr);
     return pPtr;
 }
 
@@ -176,7 +176,7 @@ void Public_Free_API(int32_t iSeg, void *pPtr, int32_t iSize, const char *pcTag,
     uint8_t *pu8Raw;
     int32_t iClaim;
 
-    QM_MEM_TestNotify(0, iSeg, iSize, pcTag, iLine, pPtr);
+    QM_MEM_HookNotify(0, iSeg, iSize, pcTag, iLine, pPtr);
     if (pPtr == NULL || iSize < 1) {
         Public_Log(NULL, QM_MEM_LOG_ERROR, "Public_Free_API error _pPtr = %d,%d ,%s,%d\n", (int32_t)QM_MEM_Low32(pPtr),
                    iSize, pcTag, iLine);

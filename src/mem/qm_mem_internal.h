@@ -45,7 +45,7 @@ int32_t QM_MEM_LiveAdd(void *pPtr); /* 0, or -1 when the registry cannot grow */
  * receives a copy of the header of a live block. */
 int32_t QM_MEM_LiveClaim(void *pPtr, int32_t iSeg, int32_t iSize, QM_MEM_HEAD_S *pstHead);
 
-/* Test hooks, never exported. */
+/* Test hooks, never exported, and built only into what the tests link. */
 typedef struct QM_MEM_TEST_EVENT_S {
     int32_t iOp;        /* 1 allocation (malloc or calloc), 0 release */
     int32_t iSeg;
@@ -66,9 +66,16 @@ int32_t QM_MEM_TestLiveBlocks(void);
 void QM_MEM_TestGetStats(QM_MEM_STATS_S *pstStats);
 void QM_MEM_TestResetStats(void);
 
-/* Used by the API for the fail hook. */
-int32_t QM_MEM_TestShouldFail(void);
-void QM_MEM_TestNotify(int32_t iOp, int32_t iSeg, int32_t iSize, const char *pcTag, int32_t iLine, void *pPtr);
+/* Blocks in the live registry, and a copy or reset of the statistics. */
+int32_t QM_MEM_LiveCount(void);
+void QM_MEM_StatSnapshot(QM_MEM_STATS_S *pstStats);
+void QM_MEM_StatReset(void);
+
+/* Called by the API on every allocation and release. The shared library
+ * links the inert versions (qm_mem_hooks_off.cpp); only what the tests link
+ * gets the test hooks (qm_mem_test.cpp), so no test hook ships. */
+int32_t QM_MEM_HookShouldFail(void);
+void QM_MEM_HookNotify(int32_t iOp, int32_t iSeg, int32_t iSize, const char *pcTag, int32_t iLine, void *pPtr);
 
 #ifdef __cplusplus
 }

@@ -55,7 +55,7 @@ int32_t QM_MEM_LiveClaim(void *pPtr, int32_t iSeg, int32_t iSize, QM_MEM_HEAD_S 
     return QM_MEM_LIVE_CLAIMED;
 }
 
-int32_t QM_MEM_TestLiveBlocks(void)
+int32_t QM_MEM_LiveCount(void)
 {
     std::lock_guard<std::mutex> stGuard(QM_MEM_LiveLock());
     return (int32_t)QM_MEM_LiveSet().size();

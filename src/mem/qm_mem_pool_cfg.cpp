@@ -55,15 +55,6 @@ QM_MEM_TYPE_CFG_S *QM_MEM_CfgGet(void)
     return gstMemCfg;
 }
 
-QM_MEM_POOL_INFO_S *QM_MEM_TestGetPool(int32_t eType, int32_t iPoolID)
-{
-    if (gstMemCfg == NULL || eType < 0 || eType >= QM_MEM_TYPE_NUM || iPoolID < 0 ||
-        iPoolID >= QM_MEM_POOL_TYPE_MAX) {
-        return NULL;
-    }
-    return &gstMemCfg[eType].astPool[iPoolID];
-}
-
 static void QM_MEM_OwnLock(void *pvLock)
 {
     static_cast<std::mutex *>(pvLock)->lock();

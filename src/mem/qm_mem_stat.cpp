@@ -87,13 +87,13 @@ void Public_StatisticsMemInf(const QM_MEM_INFO_S *pstInfo, int32_t iOperation)
     }
 }
 
-void QM_MEM_TestGetStats(QM_MEM_STATS_S *pstStats)
+void QM_MEM_StatSnapshot(QM_MEM_STATS_S *pstStats)
 {
     std::lock_guard<std::mutex> stGuard(QM_MEM_StatLock());
     memcpy(pstStats, &s_stStats, sizeof(*pstStats));
 }
 
-void QM_MEM_TestResetStats(void)
+void QM_MEM_StatReset(void)
 {
     std::lock_guard<std::mutex> stGuard(QM_MEM_StatLock());
     memset(&s_stStats, 0, sizeof(s_stStats));

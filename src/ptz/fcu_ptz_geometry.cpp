@@ -10,64 +10,9 @@
 
 #include <math.h>
 
-#include "api/fcu_numeric.h"
-
-void FCU_PublishInt(int32_t *piDst, int32_t iValue)
-{
-    __atomic_store_n(piDst, iValue, __ATOMIC_RELAXED);
-}
-
-void FCU_PublishPoint(QM_ALG_POINT_S *pstDst, int32_t iX, int32_t iY)
-{
-    FCU_PublishInt(&pstDst->iX, iX);
-    FCU_PublishInt(&pstDst->iY, iY);
-}
-
-int32_t FCU_FishToPTZ(int32_t a, int32_t b, int32_t *piU, int32_t *piV, int32_t iRadius)
-{
-    /* The squares in 64 bits: an outline may place a target far off the plane. */
-    const float f = (float)(iRadius * iRadius) / sqrtf((float)((int64_t)a * a + (int64_t)b * b) + 1.0f);
-    const float t = asinf((float)a / f);
-
-    *piU = FCU_TruncF(t * f);
-    *piV = FCU_TruncF((f - cosf(t) * f) + (float)b);
-    return 0;
-}
-
-void FCU_PTZToPolar(float f32U, float f32V, int32_t iRadius, float *pf32Rho, float *pf32Theta)
-{
-    const float f32Q = (float)(iRadius * iRadius);
-    /* The small offset keeps the division finite on the centre row. */
-    const float w = f32V + 0.0001f;
-    const float f = f32Q / w;
-    /* The arc angle, stretched by 1.2, and the horizontal compression: 0.7
-     * on the centre row, 1.0 at a row as far from the centre as the radius. */
-    const float a = (f32U * 1.2f) / f;
-    const float k = (w * w * 0.3f) / f32Q + 0.7f;
-    const float h = sinf(a) * (k * f);
-    const float m = cosf(a) * f - (f - w);
-    const float r = sqrtf(m * m + h * h);
-    /* The plane point that is the circle centre itself has no angle (0 / 0);
-     * any angle places it on the centre. */
-    float f32Theta = r > 0.0f ? acosf(h / r) : 0.0f;
-
-    if (m > 0.0f) {
-        f32Theta = (float)(6.2831852 - (double)f32Theta);
-    }
-    *pf32Rho = r;
-    *pf32Theta = f32Theta;
-}
-
-void FCU_PTZToFish(float f32U, float f32V, float *pf32X, float *pf32Y, int32_t iRadius, float f32Rotation)
-{
-    float f32Rho;
-    float f32Theta;
-
-    FCU_PTZToPolar(f32U, f32V, iRadius, &f32Rho, &f32Theta);
-    f32Theta = f32Theta + f32Rotation;
-    *pf32X = sinf(f32Theta) * f32Rho;
-    *pf32Y = cosf(f32Theta) * f32Rho;
-}
+#include "base/fcu_numeric.h"
+#include "base/fcu_publish.h"
+#include "model/fcu_model.h"
 
 int32_t FCU_InitPTZPlane(FCU_CONTEXT_S *pstCtx)
 {
@@ -103,15 +48,30 @@ int32_t FCU_InitPTZHome(FCU_CONTEXT_S *pstCtx)
     return 0;
 }
 
+/* The wall plane is a square of twice the usable radius, made even. */
+void FCU_InitWallPlane(FCU_CONTEXT_S *pstCtx)
+{
+    FCU_MAP_PLANE_S *pstWall = &pstCtx->stPtzPlane.stAux;
+    const int32_t iSide = 2 * (pstCtx->iRadiusUse & ~1);
+
+    pstWall->iWidth = iSide;
+    pstWall->iHeight = iSide;
+    pstWall->iWidthC = (iSide + 1) >> 1;
+    pstWall->iHeightC = (iSide + 1) >> 1;
+    pstWall->iStride = pstCtx->iWorkStride;
+    pstWall->iStrideC = pstCtx->iWorkStrideC;
+    pstWall->pstLutY = NULL;
+    pstWall->pstLutC = NULL;
+}
+
 int32_t FCU_InitWallHome(FCU_CONTEXT_S *pstCtx)
 {
-    const int32_t iRp = pstCtx->iRadiusUse;
     const int32_t iSide = pstCtx->stPtzPlane.stAux.iWidth;
-    const int32_t dx = pstCtx->iCenterX - pstCtx->iHalfWidth;
-    const int32_t dy = pstCtx->iCenterY - pstCtx->iHalfHeight;
-    const int32_t iU = FCU_TruncF((float)(dx * iRp) / sqrtf((float)(iRp * iRp - dy * dy)) + 0.5f);
-    const int32_t iV = FCU_TruncF((float)dy + 0.5f);
+    int32_t iU;
+    int32_t iV;
 
+    FCU_FishToWall(pstCtx->iCenterX - pstCtx->iHalfWidth, pstCtx->iCenterY - pstCtx->iHalfHeight,
+                   pstCtx->iRadiusUse, &iU, &iV);
     pstCtx->iWallHomeX = iSide / 2 + iU;
     pstCtx->iWallHomeY = iSide / 2 + iV;
     return 0;
@@ -240,16 +200,13 @@ int32_t FCU_WallCornersToFish(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_WINDOW_
         return iRet;
     }
     for (i = 0; i < 4; i++) {
-        const int32_t x = astCorner[i].iX;
         const int32_t y = astCorner[i].iY;
-        const int64_t i64Chord = (int64_t)iRp * iRp - (int64_t)y * y;
         int64_t X;
 
         /* A corner whose row lies beyond the circle has no chord: it does not fit. */
-        if (i64Chord < 0) {
+        if (FCU_WallToFish(astCorner[i].iX, y, iRp, &X) != 0) {
             return FCU_ERR_PARAM;
         }
-        X = FCU_TruncF(sqrtf((float)i64Chord) * (float)x / (float)iRp);
         FCU_PublishPoint(&g_astPointOnFish[i], (int32_t)X, y);
         if (X * X + (int64_t)y * y > (int64_t)iRp * iRp) {
             return FCU_ERR_PARAM;

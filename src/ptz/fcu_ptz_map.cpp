@@ -9,10 +9,9 @@
 
 #include <math.h>
 
-#include "api/fcu_numeric.h"
-
-/* Segment of the channel caches, whatever the handle's. */
-#define FCU_PTZ_CACHE_SEG 1
+#include "base/fcu_alloc.h"
+#include "base/fcu_numeric.h"
+#include "model/fcu_model.h"
 
 uint16_t FCU_SubpixValue(float f32Scaled)
 {

@@ -5,7 +5,7 @@
 #ifndef FCU_PTZ_MAP_H
 #define FCU_PTZ_MAP_H
 
-#include "api/fcu_internal.h"
+#include "core/fcu_context.h"
 #include "ptz/fcu_ptz_geometry.h"
 
 /* Ceiling and desktop (mount index 0 or 1), window on the PTZ plane, turned

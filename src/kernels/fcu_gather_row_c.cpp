@@ -1,0 +1,15 @@
+/*
+ * The portable gather kernel: one table read and one byte copy per output
+ * byte. Every entry already points inside its plane (the builders clamp), so
+ * nothing is checked here.
+ */
+#include "kernels/fcu_kernels.h"
+
+void FCU_GatherRow_C(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Dst, int32_t iCount)
+{
+    int32_t i;
+
+    for (i = 0; i < iCount; i++) {
+        pu8Dst[i] = pu8Src[piLut[i]];
+    }
+}

@@ -1,0 +1,40 @@
+/*
+ * The planar scaler: bilinear resampling of 8-bit planes (rows back to back,
+ * stride equal to the width) in 11-bit fixed point, and the I420 image resize
+ * built on it. The plane function owns the checks, the steps and the row
+ * walk; the row kernels own only the inner loop over one destination row.
+ * Source and destination must not overlap.
+ */
+#ifndef FCU_RESIZE_H
+#define FCU_RESIZE_H
+
+#include <stdint.h>
+
+#include "qm_algo_fcu.h"
+#include "kernels/fcu_kernels.h"
+
+/*
+ * Resizes the three planes of pstSrc (luma iWidth x iHeight, chroma
+ * ((iWidth + 1) >> 1) x ((iHeight + 1) >> 1)) into the planes pstDst already
+ * points to, to iDstWidth x iDstHeight and its chroma size, then sets pstDst's
+ * iWidth and iHeight. FCU_ERR_NULLPTR for a missing image or plane,
+ * FCU_ERR_PARAM for a side below 1 or a source side above FCU_SIZE_MAX; on
+ * either nothing is written.
+ */
+int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t iDstWidth, int32_t iDstHeight);
+
+/*
+ * Resizes one plane of iSrcW x iSrcH into one of iDstW x iDstH. The interior
+ * samples at pixel centres and rounds; the last column and the last row sample
+ * from position 0 in whole steps and truncate; the bottom-right pixel is the
+ * source's. Returns 0, FCU_ERR_NULLPTR for a missing plane, or FCU_ERR_PARAM
+ * (nothing written) for a side below 1 or a source side above FCU_SIZE_MAX.
+ */
+int32_t FCU_ResizePlane(const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iSrcW, int32_t iSrcH, int32_t iDstW,
+                        int32_t iDstH);
+/* The destination rows [iFirstRow, iFirstRow + iRowCount) of the same
+ * resize, and nothing else; FCU_ERR_PARAM for a range outside 0..iDstH. */
+int32_t FCU_ResizePlaneRows(const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iSrcW, int32_t iSrcH, int32_t iDstW,
+                            int32_t iDstH, int32_t iFirstRow, int32_t iRowCount);
+
+#endif /* FCU_RESIZE_H */

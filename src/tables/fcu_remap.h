@@ -1,0 +1,41 @@
+/*
+ * Remapping of frames through the lookup tables: the 360-degree panorama,
+ * the two-half panorama and the wall view, plane by plane.
+ */
+#ifndef FCU_REMAP_H
+#define FCU_REMAP_H
+
+#include "core/fcu_context.h"
+
+/*
+ * The plane loops. Each writes the output rows [iFirstRow, iFirstRow +
+ * iRowCount) of one plane and nothing else, so that rows can be split
+ * between threads; FCU_ERR_PARAM for a range outside 0..iHeight (nothing
+ * written). The functions without a range pass the whole plane.
+ */
+int32_t FCU_RemapPlaneShiftRows(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iWidth,
+                                int32_t iHeight, int32_t iShift, int32_t iFirstRow, int32_t iRowCount);
+/* Rows of the two-half view count in table rows: table row k writes output
+ * rows k and iHeight + k. */
+int32_t FCU_RemapPlaneHalvesRows(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iWidth,
+                                 int32_t iHeight, int32_t iShift, int32_t iFirstRow, int32_t iRowCount);
+int32_t FCU_RemapPlaneLutRows(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iWidth,
+                              int32_t iHeight, int32_t iFirstRow, int32_t iRowCount);
+
+/* One plane of the 360-degree view, turned right by iShift table columns. */
+int32_t FCU_RemapPlaneShift(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iWidth,
+                            int32_t iHeight, int32_t iShift);
+/* One plane of the two-half view: the turned strip's left half above its right half. */
+int32_t FCU_RemapPlaneHalves(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iWidth,
+                             int32_t iHeight, int32_t iShift);
+/* One plane through a table, no shift. */
+int32_t FCU_RemapPlaneLut(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iWidth,
+                          int32_t iHeight);
+
+int32_t FCU_GetPano360Img(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
+                          int32_t iShift);
+int32_t FCU_GetPano180Img(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
+                          int32_t iShift, int32_t iMountIdx);
+int32_t FCU_GetWallViewImg(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst);
+
+#endif /* FCU_REMAP_H */

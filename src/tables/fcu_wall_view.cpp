@@ -1,0 +1,91 @@
+/*
+ * The wall view of the wall mount (the chord-stretch table): output row i samples one source
+ * row, and its samples spread evenly over the chord of the circle at that
+ * height, so every chord is stretched over the full width. Runs at
+ * configuration time only.
+ */
+#include <math.h>
+
+#include "base/fcu_numeric.h"
+#include "core/fcu_geometry.h"
+#include "tables/fcu_tables.h"
+
+FCU_LUT_S *FCU_CreateWallViewLut(int32_t iW, int32_t iH, int32_t iCx, int32_t iCy, int32_t iStride, int32_t iRows,
+                              int32_t iC, float f32Sx, float f32Sy, int32_t iOx, int32_t iOy, int32_t iSeg)
+{
+    FCU_LUT_S *pstLut = FCU_AllocLutIndex(iW, iH, iSeg);
+    const int32_t iHw = iW >> 1;
+    const int32_t iHh = iH >> 1;
+    int32_t i;
+    int32_t j;
+    int32_t k;
+
+    if (pstLut == NULL) {
+        return NULL;
+    }
+    for (i = 0; i < pstLut->iChunkNum; i++) {
+        if (FCU_AllocLutChunk(pstLut, i, iSeg) != 0) {
+            FCU_ReleaseLut(pstLut);
+            return NULL;
+        }
+    }
+
+    for (j = -iHh; j < iHh; j++) {
+        int32_t *piRow = FCU_LutRow(pstLut, j + iHh, iW);
+        /* The squared half chord in integers, then float, then the root in double. */
+        const double d64F = sqrt((double)(float)(iC * iC - j * j));
+        const int32_t iY = FCU_TruncD((double)(((float)(iCy + j) * f32Sy) + (float)iOy) + 0.5);
+        for (k = -iHw; k < iHw; k++) {
+            const int32_t iX =
+                FCU_TruncD(((((double)k * d64F) / (double)iC + (double)iCx) * (double)f32Sx + (double)iOx) + 0.5);
+            piRow[k + iHw] = FCU_LutEntry(iX, iY, iStride, iRows);
+        }
+    }
+    return pstLut;
+}
+
+int32_t FCU_InitWallViewTable(FCU_CONTEXT_S *pstCtx)
+{
+    FCU_MAP_PLANE_S *pstMain;
+    const FCU_INIT_PARAM_S *pstP;
+    int32_t iC;
+    int32_t iS;
+    float f32Sx;
+    float f32Sy;
+
+    if (pstCtx == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    pstMain = &pstCtx->astMapTable[FCU_MOUNT_IDX_WALL].stMain;
+    pstP = &pstCtx->stParam;
+    iC = pstCtx->iRadiusUse;
+    iS = pstP->iSrcWidth;
+
+    /* The sizes are written first, whatever becomes of the tables. */
+    pstMain->iWidth = ((2 * iC) / 8) * 8;
+    pstMain->iWidthC = (pstMain->iWidth + 1) >> 1;
+    pstMain->iHeight = (((18 * iC) / 16) / 4) * 4;
+    pstMain->iHeightC = (pstMain->iHeight + 1) >> 1;
+    pstMain->iStride = iS;
+    pstMain->iStrideC = (iS + 1) >> 1;
+    FCU_CropScale(pstCtx, &f32Sx, &f32Sy);
+
+    if (pstCtx->iTableMode != 1) {
+        pstMain->pstLutY = NULL;
+        pstMain->pstLutC = NULL;
+        return 0;
+    }
+    pstMain->pstLutY = FCU_CreateWallViewLut(pstMain->iWidth, pstMain->iHeight, pstCtx->iCenterX, pstCtx->iCenterY, iS,
+                                          pstP->iSrcHeight, iC, f32Sx, f32Sy, pstCtx->iCropX, pstCtx->iCropY,
+                                          pstCtx->iSeg);
+    if (pstMain->pstLutY == NULL) {
+        return FCU_ERR_NOMEM;
+    }
+    pstMain->pstLutC = FCU_CreateWallViewLut(pstMain->iWidthC, pstMain->iHeightC, pstCtx->iCenterX >> 1,
+                                          pstCtx->iCenterY >> 1, (iS + 1) >> 1, (pstP->iSrcHeight + 1) >> 1, iC >> 1,
+                                          f32Sx, f32Sy, pstCtx->iCropXC, pstCtx->iCropYC, pstCtx->iSeg);
+    if (pstMain->pstLutC == NULL) {
+        return FCU_ERR_NOMEM;
+    }
+    return 0;
+}
