@@ -1,0 +1,227 @@
+// The kernel table and the row ranges of the plane loops.
+//
+// Every view is produced twice on the same handle, once through the kernel
+// table as chosen for this machine and once with the portable kernels
+// forced, and the two results must be the same bytes. Today both tables hold
+// the same kernels; a faster variant plugged into the table must keep this
+// test green. The row-range cases split a plane into bands and compare them
+// with the whole-plane call.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/fcu_context.h"
+#include "kernels/fcu_kernels.h"
+#include "ptz/fcu_ptz_render.h"
+#include "qm_algo_fcu.h"
+#include "scale/fcu_resize.h"
+#include "tables/fcu_remap.h"
+#include "test_util.h"
+
+namespace {
+
+// Forces the portable kernels for one scope.
+struct ForcePortable {
+    ForcePortable() { FCU_ForcePortableKernels(1); }
+    ~ForcePortable() { FCU_ForcePortableKernels(0); }
+};
+
+std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(n);
+    for (auto &b : v) {
+        b = static_cast<uint8_t>(rng());
+    }
+    return v;
+}
+
+struct View {
+    const char *name;
+    int32_t mount;
+    int32_t mode;
+    float x, y, zoom;
+    int32_t outW, outH;
+};
+
+// Every view family: source copy, both panoramas of both 360-degree mounts,
+// the wall view, and PTZ windows of every mount (the wall one scaled to its
+// base size, the ceiling one at the window size and scaled).
+const View kViews[] = {
+    {"source", FCU_MOUNT_CEILING, 0x500, 0, 0, 1, 0, 0},
+    {"pano360Ceiling", FCU_MOUNT_CEILING, 0x300, 0, 0, 1, 0, 0},
+    {"pano360Desktop", FCU_MOUNT_DESKTOP, 0x300, 0, 0, 1, 0, 0},
+    {"pano180Ceiling", FCU_MOUNT_CEILING, 0x200, 0, 0, 1, 0, 0},
+    {"pano180Desktop", FCU_MOUNT_DESKTOP, 0x200, 0, 0, 1, 0, 0},
+    {"wallView", FCU_MOUNT_WALL, FCU_MODE_REMAP, 0, 0, 1, 0, 0},
+    {"ptzCeiling", FCU_MOUNT_CEILING, 0x100, 0.3f, 0.25f, 1.0f, 640, 480},
+    {"ptzCeilingScaled", FCU_MOUNT_CEILING, 0x100, 0.7f, 0.6f, 1.3f, 320, 240},
+    {"ptzDesktop", FCU_MOUNT_DESKTOP, 0x100, 0.6f, 0.7f, 1.0f, 640, 480},
+    {"ptzWall", FCU_MOUNT_WALL, 0x100, 0.55f, 0.45f, 1.0f, 640, 480},
+};
+
+struct ViewRun {
+    int32_t ret;
+    int32_t w, h;
+    std::vector<uint8_t> bytes;
+};
+
+ViewRun Produce(void *pv, std::vector<uint8_t> &src, int32_t W, int32_t H, const View &v)
+{
+    const size_t kOut = 4u << 20;
+    std::vector<uint8_t> out(kOut, 0x5A);
+    FCU_IMAGE_S stSrc = {W, H, src.data(), nullptr, nullptr};
+    FCU_IMAGE_S stDst = {0, 0, out.data(), nullptr, nullptr};
+    FCU_PROC_OUT_S stOut = {0, &stDst, nullptr};
+    FCU_PROC_PARAM_S q{};
+    q.iMountType = v.mount;
+    q.iViewMode = v.mode;
+    q.f32PosX = v.x;
+    q.f32PosY = v.y;
+    q.f32Zoom = v.zoom;
+    q.iOutWidth = v.outW;
+    q.iOutHeight = v.outH;
+    q.f32Angle = 37.0f;
+    ViewRun r;
+    r.ret = QmAlgo_FCU_Process(pv, &stSrc, &q, &stOut);
+    r.w = stDst.iWidth;
+    r.h = stDst.iHeight;
+    r.bytes = out;
+    return r;
+}
+
+// A circular and an elliptic configuration: the elliptic one stretches the
+// PTZ table positions, so the PTZ views take the float sampler there and the
+// integer one on the circular source.
+struct Config {
+    int32_t W, H;
+    float rect[4];
+};
+const Config kConfigs[] = {
+    {1280, 960, {0.1f, 0.9f, 0.0f, 1.0f}},
+    {1600, 900, {0.0f, 1.0f, 0.0f, 1.0f}},
+};
+
+TEST(KernelTable, EveryViewGivesTheSameBytesWithThePortableKernels)
+{
+    for (const Config &c : kConfigs) {
+        fcu_test::Handle h(0);
+        ASSERT_EQ(0, h.Init(c.W, c.H, c.rect, 1));
+        std::vector<uint8_t> src = RandomBytes(static_cast<size_t>(c.W) * c.H * 3 / 2, 7u + c.W);
+        for (const View &v : kViews) {
+            SCOPED_TRACE(std::string(v.name) + " " + std::to_string(c.W) + "x" + std::to_string(c.H));
+            const ViewRun fast = Produce(h.Get(), src, c.W, c.H, v);
+            ViewRun portable;
+            {
+                ForcePortable force;
+                EXPECT_EQ(FCU_GetPortableKernels(), FCU_GetKernels());
+                portable = Produce(h.Get(), src, c.W, c.H, v);
+            }
+            ASSERT_EQ(0, fast.ret);
+            ASSERT_EQ(fast.ret, portable.ret);
+            ASSERT_EQ(fast.w, portable.w);
+            ASSERT_EQ(fast.h, portable.h);
+            ASSERT_GT(fast.w, 0);
+            EXPECT_EQ(0, std::memcmp(fast.bytes.data(), portable.bytes.data(), fast.bytes.size()));
+        }
+    }
+}
+
+TEST(KernelTable, EveryEntryIsFilled)
+{
+    for (const FCU_KERNELS_S *k : {FCU_GetKernels(), FCU_GetPortableKernels()}) {
+        EXPECT_NE(nullptr, k->pfnGatherRow);
+        EXPECT_NE(nullptr, k->pfnSampleRowBilinear);
+        EXPECT_NE(nullptr, k->pfnSampleRowBilinearQ3);
+        EXPECT_NE(nullptr, k->pfnResizeRowInterior);
+        EXPECT_NE(nullptr, k->pfnResizeRowLast);
+    }
+    EXPECT_EQ(FCU_GatherRow_C, FCU_GetPortableKernels()->pfnGatherRow);
+}
+
+// Bands [0, a), [a, b), [b, H) give the whole plane, each band writes only
+// its rows, and a range outside the plane is refused with nothing written.
+TEST(RowRange, BandsOfEveryPlaneLoopGiveTheWholePlane)
+{
+    fcu_test::Handle h(0);
+    const float rect[4] = {0, 1, 0, 1};
+    ASSERT_EQ(0, h.Init(1024, 1024, rect, 1));
+    FCU_CONTEXT_S *x = h.Ctx();
+    std::vector<uint8_t> src = RandomBytes(1024 * 1024 * 3 / 2, 3);
+    const FCU_MAP_TABLE_S &pano = x->astMapTable[FCU_MOUNT_IDX_CEILING];
+    const FCU_MAP_PLANE_S &wall = x->astMapTable[FCU_MOUNT_IDX_WALL].stMain;
+    const int32_t pw = pano.stAux.iWidth, ph = pano.stAux.iHeight;
+
+    using Loop = std::function<int32_t(uint8_t *, int32_t, int32_t)>;
+    struct Case {
+        const char *name;
+        int32_t rows;
+        size_t bytes;
+        Loop loop;
+    };
+    const Case cases[] = {
+        {"shift", ph, static_cast<size_t>(pw) * ph,
+         [&](uint8_t *d, int32_t r0, int32_t n) {
+             return FCU_RemapPlaneShiftRows(pano.stMain.pstLutY, src.data(), d, pw, ph, 101, r0, n);
+         }},
+        {"halves", ph, static_cast<size_t>(pw) * ph,
+         [&](uint8_t *d, int32_t r0, int32_t n) {
+             return FCU_RemapPlaneHalvesRows(pano.stMain.pstLutY, src.data(), d, pw, ph, 57, r0, n);
+         }},
+        {"wallView", wall.iHeight, static_cast<size_t>(wall.iWidth) * wall.iHeight,
+         [&](uint8_t *d, int32_t r0, int32_t n) {
+             return FCU_RemapPlaneLutRows(wall.pstLutY, src.data(), d, wall.iWidth, wall.iHeight, r0, n);
+         }},
+        {"resize", 301, static_cast<size_t>(333) * 301,
+         [&](uint8_t *d, int32_t r0, int32_t n) {
+             return FCU_ResizePlaneRows(src.data(), d, 640, 480, 333, 301, r0, n);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> whole(c.bytes, 0), banded(c.bytes, 0);
+        ASSERT_EQ(0, c.loop(whole.data(), 0, c.rows));
+        const int32_t a = c.rows / 3, b = c.rows - 1;
+        ASSERT_EQ(0, c.loop(banded.data(), a, b - a));
+        ASSERT_EQ(0, c.loop(banded.data(), b, c.rows - b));
+        EXPECT_NE(0, std::memcmp(whole.data(), banded.data(), c.bytes)); // rows 0 .. a - 1 not yet written
+        ASSERT_EQ(0, c.loop(banded.data(), 0, a));
+        EXPECT_EQ(0, std::memcmp(whole.data(), banded.data(), c.bytes));
+        std::vector<uint8_t> none(c.bytes, 0xEE);
+        EXPECT_EQ(FCU_ERR_PARAM, c.loop(none.data(), -1, 2));
+        EXPECT_EQ(FCU_ERR_PARAM, c.loop(none.data(), c.rows - 1, 2));
+        EXPECT_EQ(FCU_ERR_PARAM, c.loop(none.data(), 0, -1));
+        EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](uint8_t v) { return v == 0xEE; }));
+    }
+}
+
+// The PTZ sampler: even bands of a channel's view give the whole view.
+TEST(RowRange, PtzBandsGiveTheWholeView)
+{
+    fcu_test::Handle h(0);
+    const float rect[4] = {0, 1, 0, 1};
+    ASSERT_EQ(0, h.Init(1024, 1024, rect, 0));
+    FCU_CONTEXT_S *x = h.Ctx();
+    std::vector<uint8_t> src = RandomBytes(1024 * 1024 * 3 / 2, 5);
+    FCU_IMAGE_S stSrc = {1024, 1024, src.data(), src.data() + 1024 * 1024, src.data() + 1024 * 1024 * 5 / 4};
+    const int32_t w = 320, hgt = 180;
+    std::vector<uint8_t> whole(w * hgt * 3 / 2, 0), banded(w * hgt * 3 / 2, 0);
+    FCU_IMAGE_S stWhole = {0, 0, whole.data(), whole.data() + w * hgt, whole.data() + w * hgt * 5 / 4};
+    FCU_IMAGE_S stBand = {0, 0, banded.data(), banded.data() + w * hgt, banded.data() + w * hgt * 5 / 4};
+    const FCU_PTZ_WINDOW_S stWin = {x->iPtzHomeX, x->iPtzHomeY - 200, w, hgt};
+    ASSERT_EQ(0, FCU_RenderPTZSlot(x, FCU_PTZMountOfIndex(FCU_MOUNT_IDX_CEILING), &stSrc, &stWhole, 0, &stWin, 0,
+                                   -200));
+    const FCU_PTZ_SLOT_S *pstSlot = &x->astPtzSlot[0];
+    ASSERT_EQ(0, FCU_RemapPTZRows(x, pstSlot, &stSrc, &stBand, 100, hgt - 100));
+    ASSERT_EQ(0, FCU_RemapPTZRows(x, pstSlot, &stSrc, &stBand, 0, 100));
+    EXPECT_EQ(0, std::memcmp(whole.data(), banded.data(), whole.size()));
+    EXPECT_EQ(FCU_ERR_PARAM, FCU_RemapPTZRows(x, pstSlot, &stSrc, &stBand, hgt, 1));
+}
+
+} // namespace
