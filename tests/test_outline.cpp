@@ -135,6 +135,44 @@ std::vector<QM_ALG_POINT_S> Traced(const FCU_COORD_ENTRY_S &stEntry, QM_ALG_POIN
     return v;
 }
 
+// A map with a jump of a given size after plane x = 5 along the row, or
+// diagonally: the tracer keeps a jump of up to 100 pixels (squared distance
+// 10000) and cuts the line at a longer one, with the points before it.
+int32_t JumpMap(float f32X, float f32Y, int32_t *piX, int32_t *piY, const void *pvParam, const FCU_TRACE_S *)
+{
+    const int32_t *piJump = static_cast<const int32_t *>(pvParam);
+    const int32_t iPast = f32X > 5.0f ? 1 : 0;
+    *piX = static_cast<int32_t>(f32X) + iPast * piJump[0];
+    *piY = static_cast<int32_t>(f32Y) + iPast * piJump[1];
+    return 0;
+}
+
+TEST(LineTracer, CutsTheLineAtAJumpOfMoreThan100Pixels)
+{
+    const FCU_TRACE_S stTrace{};
+    const struct {
+        int32_t aiJump[2];
+        int32_t iRet;
+        size_t uPoints;
+    } aCases[] = {
+        {{99, 0}, 0, 11},               // the step and the jump: 100 pixels, kept
+        {{100, 0}, FCU_TRACE_BREAK, 6}, // 101 pixels: cut after x = 5
+        {{0, 99}, 0, 11},               // 1^2 + 99^2 = 9802
+        {{0, 100}, FCU_TRACE_BREAK, 6}, // 1^2 + 100^2 = 10001
+        {{70, 70}, 0, 11},              // 71^2 + 70^2 = 9941
+        {{71, 71}, FCU_TRACE_BREAK, 6}, // 72^2 + 71^2 = 10225: each axis under 100, still cut
+        {{-300, 0}, FCU_TRACE_BREAK, 6},
+    };
+    for (const auto &c : aCases) {
+        std::vector<QM_ALG_POINT_S> v(64);
+        int32_t n = -1;
+        const QM_ALG_POINT_S stA = {0, 0}, stB = {10, 0};
+        EXPECT_EQ(c.iRet, FCU_TraceLine(v.data(), &n, 64, JumpMap, c.aiJump, &stA, &stB, &stTrace))
+            << c.aiJump[0] << "," << c.aiJump[1];
+        EXPECT_EQ(c.uPoints, static_cast<size_t>(n)) << c.aiJump[0] << "," << c.aiJump[1];
+    }
+}
+
 TEST_F(CoordMapTest, LineTracer)
 {
     const FCU_TRACE_S stTrace = Trace();

@@ -717,3 +717,67 @@ TEST(PtzLimits, EdgesOfTheArithmetic)
 }
 
 } // namespace
+
+namespace {
+
+// The chord stretch of the wall plane, for offsets where the half-up
+// rounding of both coordinates decides the pixel (negative rows included),
+// and a row on or beyond the circle, which has no chord.
+TEST(WallModel, FishToWallRoundsHalfUp)
+{
+    const struct {
+        int64_t a, b;
+        int32_t R, u, v;
+    } aCases[] = {
+        {3, 6, 10, 4, 6},        // 30 / 8 = 3.75 -> 4
+        {3, -6, 10, 4, -5},      // row -6 + 0.5 truncates to -5
+        {-3, -6, 10, -3, -5},    // -3.75 + 0.5 truncates to -3
+        {1, 0, 10, 1, 0},        // 1.0 + 0.5 -> 1
+        {5, 8, 10, 8, 8},        // 50 / 6 = 8.33 -> 8
+        {0, 10, 10, INT32_MIN, 10},
+        {0, -11, 10, INT32_MIN, -10},
+        {1 << 20, 3, 500, 1048595, 3}, // far off the plane: 32-bit products would wrap
+    };
+    for (const auto &c : aCases) {
+        int32_t u = 0, v = 0;
+        FCU_FishToWall(c.a, c.b, c.R, &u, &v);
+        EXPECT_EQ(c.u, u) << c.a << "," << c.b;
+        EXPECT_EQ(c.v, v) << c.a << "," << c.b;
+    }
+    int64_t X = 0;
+    EXPECT_EQ(0, FCU_WallToFish(6, 8, 10, &X));
+    EXPECT_EQ(3, X); // sqrt(36) * 6 / 10 = 3.6
+    EXPECT_EQ(FCU_ERR_PARAM, FCU_WallToFish(0, 11, 10, &X));
+}
+
+// An odd working frame puts the circle's centre one pixel right of and below
+// the frame's centre: both home points move off the planes' centres. Only an
+// elliptic source whose rectangle spans its whole odd height gets one.
+TEST(WallModel, OddWorkingFrameMovesTheHomePoints)
+{
+    fcu_test::Handle h(0);
+    const float rect[4] = {0.0f, 1.0f, -0.003f, 1.0f};
+    ASSERT_EQ(0, h.Init(1600, 901, rect, 0));
+    const FCU_CONTEXT_S *x = h.Ctx();
+    ASSERT_EQ(901, x->iWorkWidth);
+    ASSERT_EQ(901, x->iWorkHeight);
+    ASSERT_EQ(1, x->iCenterX - x->iHalfWidth);
+    ASSERT_EQ(1, x->iCenterY - x->iHalfHeight);
+    const int32_t iSide = x->stPtzPlane.stAux.iWidth;
+    EXPECT_EQ(iSide / 2 + 1, x->iWallHomeX);
+    EXPECT_EQ(iSide / 2 + 1, x->iWallHomeY);
+    int32_t u = 0, v = 0;
+    FCU_FishToPTZ(1, 1, &u, &v, x->iRadius);
+    EXPECT_EQ(x->stPtzPlane.stMain.iWidth / 2 + u, x->iPtzHomeX);
+    EXPECT_EQ(x->stPtzPlane.stMain.iHeight / 2 + v, x->iPtzHomeY);
+
+    // A wall window's published corners are relative to the home point.
+    const FCU_PTZ_WINDOW_S stWin = {x->iWallHomeX + 40, x->iWallHomeY - 30, 64, 36};
+    ASSERT_EQ(0, FCU_WallCornersToFish(x, &stWin, FCU_MOUNT_IDX_WALL));
+    EXPECT_EQ(40 - 32, g_astPointOnPTZ[0].iX);
+    EXPECT_EQ(-30 - 18, g_astPointOnPTZ[0].iY);
+    EXPECT_EQ(40 + 32, g_astPointOnPTZ[3].iX);
+    EXPECT_EQ(-30 + 18, g_astPointOnPTZ[3].iY);
+}
+
+} // namespace
