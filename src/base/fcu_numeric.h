@@ -37,4 +37,11 @@ static inline int32_t FCU_Max32(int32_t a, int32_t b)
     return a > b ? a : b;
 }
 
+/* Whether rows [iFirstRow, iFirstRow + iRowCount) lie inside 0..iRows: the
+ * row range every plane loop takes. Written so that no sum overflows. */
+static inline int32_t FCU_RowRangeIsValid(int32_t iRows, int32_t iFirstRow, int32_t iRowCount)
+{
+    return iFirstRow >= 0 && iRowCount >= 0 && iFirstRow <= iRows - iRowCount;
+}
+
 #endif /* FCU_NUMERIC_H */

@@ -38,7 +38,7 @@ int32_t FCU_RemapPTZRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstS
     if (pstSlot->pstMapY == NULL || pstSlot->pstMapC == NULL) {
         return FCU_ERR_NULLPTR;
     }
-    if (iFirstRow < 0 || iRowCount < 0 || iFirstRow > h - iRowCount) {
+    if (!FCU_RowRangeIsValid(h, iFirstRow, iRowCount)) {
         return FCU_ERR_PARAM;
     }
     /* The tables hold working-frame positions; the crop offset and the

@@ -19,6 +19,7 @@
 
 #include <stddef.h>
 
+#include "base/fcu_numeric.h"
 #include "core/fcu_context.h"
 
 /* Every side at least 1 (a step divides by the destination side); a source
@@ -55,7 +56,7 @@ int32_t FCU_ResizePlaneRows(const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iSrc
     if (iRet != 0) {
         return iRet;
     }
-    if (iFirstRow < 0 || iRowCount < 0 || iFirstRow > iDstH - iRowCount) {
+    if (!FCU_RowRangeIsValid(iDstH, iFirstRow, iRowCount)) {
         return FCU_ERR_PARAM;
     }
     pstK = FCU_GetKernels();

@@ -9,6 +9,7 @@
 
 #include <stddef.h>
 
+#include "base/fcu_numeric.h"
 #include "kernels/fcu_kernels.h"
 
 /* The shift as a count of columns a in 0..W: shift % W for a shift of 0 or
@@ -48,10 +49,16 @@ static void FCU_GatherTurnedRow(FCU_GATHER_ROW_PFN pfnGather, const uint8_t *pu8
     FCU_GatherRun(pfnGather, pu8Src, piRow + iStart, iWidth - iStart, 0, pu8First, pu8Second, iSplit);
 }
 
-/* A row range [iFirstRow, iFirstRow + iRowCount) inside 0..iHeight. */
-static int32_t FCU_CheckRowRange(int32_t iHeight, int32_t iFirstRow, int32_t iRowCount)
+/* The checks of every table plane loop: the table and both planes, a width
+ * of at least iMinWidth, a height of at least 1 and the row range. */
+static int32_t FCU_CheckPlaneLoop(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, const uint8_t *pu8Dst,
+                                  int32_t iWidth, int32_t iMinWidth, int32_t iHeight, int32_t iFirstRow,
+                                  int32_t iRowCount)
 {
-    if (iFirstRow < 0 || iRowCount < 0 || iFirstRow > iHeight - iRowCount) {
+    if (pstLut == NULL || pu8Src == NULL || pu8Dst == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    if (iWidth < iMinWidth || iHeight < 1 || !FCU_RowRangeIsValid(iHeight, iFirstRow, iRowCount)) {
         return FCU_ERR_PARAM;
     }
     return 0;
@@ -61,14 +68,13 @@ int32_t FCU_RemapPlaneShiftRows(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, 
                                 int32_t iHeight, int32_t iShift, int32_t iFirstRow, int32_t iRowCount)
 {
     FCU_GATHER_ROW_PFN pfnGather;
+    int32_t iRet;
     int32_t iStart;
     int32_t k;
 
-    if (pstLut == NULL || pu8Src == NULL || pu8Dst == NULL) {
-        return FCU_ERR_NULLPTR;
-    }
-    if (iWidth < 1 || iHeight < 1 || FCU_CheckRowRange(iHeight, iFirstRow, iRowCount) != 0) {
-        return FCU_ERR_PARAM;
+    iRet = FCU_CheckPlaneLoop(pstLut, pu8Src, pu8Dst, iWidth, 1, iHeight, iFirstRow, iRowCount);
+    if (iRet != 0) {
+        return iRet;
     }
     pfnGather = FCU_GetKernels()->pfnGatherRow;
     /* Output column j shows table column (j - a) mod W: the row starts with
@@ -91,15 +97,14 @@ int32_t FCU_RemapPlaneHalvesRows(const FCU_LUT_S *pstLut, const uint8_t *pu8Src,
                                  int32_t iHeight, int32_t iShift, int32_t iFirstRow, int32_t iRowCount)
 {
     FCU_GATHER_ROW_PFN pfnGather;
+    int32_t iRet;
     int32_t iHalf;
     int32_t iStart;
     int32_t k;
 
-    if (pstLut == NULL || pu8Src == NULL || pu8Dst == NULL) {
-        return FCU_ERR_NULLPTR;
-    }
-    if (iWidth < 2 || iHeight < 1 || FCU_CheckRowRange(iHeight, iFirstRow, iRowCount) != 0) {
-        return FCU_ERR_PARAM;
+    iRet = FCU_CheckPlaneLoop(pstLut, pu8Src, pu8Dst, iWidth, 2, iHeight, iFirstRow, iRowCount);
+    if (iRet != 0) {
+        return iRet;
     }
     pfnGather = FCU_GetKernels()->pfnGatherRow;
     /* The two halves are the two halves of the turned 360-degree row: upper
@@ -124,13 +129,12 @@ int32_t FCU_RemapPlaneLutRows(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, ui
 {
     const int32_t iEnd = iFirstRow + iRowCount;
     FCU_GATHER_ROW_PFN pfnGather;
+    int32_t iRet;
     int32_t k;
 
-    if (pstLut == NULL || pu8Src == NULL || pu8Dst == NULL) {
-        return FCU_ERR_NULLPTR;
-    }
-    if (iWidth < 1 || iHeight < 1 || FCU_CheckRowRange(iHeight, iFirstRow, iRowCount) != 0) {
-        return FCU_ERR_PARAM;
+    iRet = FCU_CheckPlaneLoop(pstLut, pu8Src, pu8Dst, iWidth, 1, iHeight, iFirstRow, iRowCount);
+    if (iRet != 0) {
+        return iRet;
     }
     pfnGather = FCU_GetKernels()->pfnGatherRow;
     /* A chunk holds whole rows back to back: one run per chunk (or per part
