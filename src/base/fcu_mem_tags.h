@@ -27,7 +27,8 @@ typedef struct FCU_MEM_TAG_S {
 #define FCU_TAG_PTZ_PLANE_ALLOC {{"FCU_GetPTZImg", 2024}, {"FCU_GetPTZImg", 2025}, {"FCU_GetPTZImg", 2026}}
 #define FCU_TAG_PTZ_PLANE_FREE {{"FCU_GetPTZImg", 2079}, {"FCU_GetPTZImg", 2082}, {"FCU_GetPTZImg", 2085}}
 
-/* The same planes of a scaled wall PTZ view. */
+/* The same planes of a scaled wall PTZ view (FCU_GetWallPTZImg; the tag keeps
+ * the name memory logs have always shown). */
 #define FCU_TAG_WALL_PLANE_ALLOC {{"FCU_GetPTZImg2", 2136}, {"FCU_GetPTZImg2", 2137}, {"FCU_GetPTZImg2", 2138}}
 #define FCU_TAG_WALL_PLANE_FREE {{"FCU_GetPTZImg2", 2190}, {"FCU_GetPTZImg2", 2193}, {"FCU_GetPTZImg2", 2196}}
 
