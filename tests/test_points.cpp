@@ -11,7 +11,7 @@
 #include <limits>
 #include <vector>
 
-#include "api/fcu_points.h"
+#include "mapping/fcu_points.h"
 #include "test_util.h"
 
 namespace {

@@ -71,4 +71,11 @@ static inline uint64_t FCU_SumSquares(int64_t i64X, int64_t i64Y)
 int32_t FCU_PanoToFishPoint(const FCU_CONTEXT_S *pstCtx, int32_t iMountIdx, float f32X, float f32Y,
                             FCU_POINTF_S *pstOut);
 
+/* The two point entry points behind their null checks: a point moved from
+ * one view to another, and a point corrected to where a PTZ view of the
+ * request can be aimed. Every pointer is valid. */
+int32_t FCU_PointTransform(const FCU_CONTEXT_S *pstCtx, const FCU_POINT_PARAM_S *pstReq, FCU_POINTF_S *pstOut);
+int32_t FCU_CorrectPoint(const FCU_CONTEXT_S *pstCtx, FCU_PROC_PARAM_S *pstReq, const FCU_POINTF_S *pstIn,
+                         FCU_POINTF_S *pstOut);
+
 #endif /* FCU_POINTS_H */

@@ -1,5 +1,5 @@
 /*
- * QmAlgo_FCU_CorrectPoint: moves a fisheye point, given as fractions of the
+ * The point correction behind QmAlgo_FCU_CorrectPoint: moves a fisheye point, given as fractions of the
  * working frame, to where the caller's request can be served: a wall point
  * so that its PTZ window fits the lookup-table view, a PTZ target of the
  * other mounts no farther out than a view of its zoom can be aimed, and a
@@ -12,7 +12,7 @@
  */
 #include <math.h>
 
-#include "api/fcu_points.h"
+#include "mapping/fcu_points.h"
 
 /* The one PTZ code that is limited; the second takes the source fractions. */
 #define FCU_CORRECT_PTZ_MODE 0x100
@@ -147,17 +147,12 @@ static void FCU_LimitPtzDistance(const FCU_CONTEXT_S *pstCtx, FCU_PROC_PARAM_S *
     *pstOut = stIn;
 }
 
-int32_t QmAlgo_FCU_CorrectPoint(void *pvHandle, FCU_PROC_PARAM_S *pstReq, const FCU_POINTF_S *pstIn,
-                                FCU_POINTF_S *pstOut)
+int32_t FCU_CorrectPoint(const FCU_CONTEXT_S *pstCtx, FCU_PROC_PARAM_S *pstReq, const FCU_POINTF_S *pstIn,
+                         FCU_POINTF_S *pstOut)
 {
-    const FCU_CONTEXT_S *pstCtx;
     FCU_POINTF_S stIn;
     int32_t iFlag;
 
-    if (pvHandle == NULL || pstReq == NULL || pstIn == NULL || pstOut == NULL) {
-        return FCU_ERR_NULLPTR;
-    }
-    pstCtx = (const FCU_CONTEXT_S *)pvHandle;
     stIn = *pstIn;
 
     /* The mount decides first: a wall request is fitted whatever its view. */

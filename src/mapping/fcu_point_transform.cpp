@@ -1,5 +1,5 @@
 /*
- * QmAlgo_FCU_Point_Transform: one point, given as fractions of its view,
+ * The point transform behind QmAlgo_FCU_Point_Transform: one point, given as fractions of its view,
  * converted between the fisheye frame and the lookup-table view (wall mount)
  * or the 360-degree panorama (ceiling and desktop mounts), with the point
  * forms of the chord stretch and of the panorama projection. Reads only the
@@ -11,7 +11,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "api/fcu_points.h"
+#include "mapping/fcu_points.h"
 
 /* The PTZ code with which a panorama point is corrected. */
 #define FCU_POINT_PTZ_MODE 0x100
@@ -217,7 +217,7 @@ int32_t FCU_PanoToFishPoint(const FCU_CONTEXT_S *pstCtx, int32_t iMountIdx, floa
 
 /* Ceiling and desktop: a panorama point to the fisheye frame, then moved to
  * where a PTZ view of the request's zoom can be aimed. */
-static int32_t FCU_PanoToFish(void *pvHandle, const FCU_CONTEXT_S *pstCtx, int32_t iMountIdx,
+static int32_t FCU_PanoToFish(const FCU_CONTEXT_S *pstCtx, int32_t iMountIdx,
                               const FCU_POINT_PARAM_S *pstReq, FCU_POINTF_S *pstOut)
 {
     FCU_PROC_PARAM_S stPtz;
@@ -237,7 +237,7 @@ static int32_t FCU_PanoToFish(void *pvHandle, const FCU_CONTEXT_S *pstCtx, int32
     stPtz.iSizeMode = pstReq->iSizeMode;
     stRes.f32X = 0.0f;
     stRes.f32Y = 0.0f;
-    (void)QmAlgo_FCU_CorrectPoint(pvHandle, &stPtz, &stFish, &stRes);
+    (void)FCU_CorrectPoint(pstCtx, &stPtz, &stFish, &stRes);
     *pstOut = stRes;
     return 0;
 }
@@ -297,17 +297,12 @@ static int32_t FCU_FishToPano(const FCU_CONTEXT_S *pstCtx, int32_t iMountIdx, fl
     return 0;
 }
 
-int32_t QmAlgo_FCU_Point_Transform(void *pvHandle, const FCU_POINT_PARAM_S *pstReq, FCU_POINTF_S *pstOut)
+int32_t FCU_PointTransform(const FCU_CONTEXT_S *pstCtx, const FCU_POINT_PARAM_S *pstReq, FCU_POINTF_S *pstOut)
 {
-    const FCU_CONTEXT_S *pstCtx;
     int32_t iSrc;
     int32_t iDst;
     int32_t iMountIdx;
 
-    if (pvHandle == NULL || pstReq == NULL || pstOut == NULL) {
-        return FCU_ERR_NULLPTR;
-    }
-    pstCtx = (const FCU_CONTEXT_S *)pvHandle;
     iSrc = FCU_ViewFlagOf(pstReq->iSrcMode);
     iDst = FCU_ViewFlagOf(pstReq->iDstMode);
     iMountIdx = FCU_MountIndexOf(pstReq->iMountType);
@@ -327,7 +322,7 @@ int32_t QmAlgo_FCU_Point_Transform(void *pvHandle, const FCU_POINT_PARAM_S *pstR
     }
     /* Ceiling and desktop have the 360-degree panorama. */
     if (iSrc == FCU_VIEW_PANO360 && iDst == FCU_VIEW_SOURCE) {
-        return FCU_PanoToFish(pvHandle, pstCtx, iMountIdx, pstReq, pstOut);
+        return FCU_PanoToFish(pstCtx, iMountIdx, pstReq, pstOut);
     }
     if (iSrc == FCU_VIEW_SOURCE && iDst == FCU_VIEW_PANO360) {
         return FCU_FishToPano(pstCtx, iMountIdx, pstReq->f32PosX, pstReq->f32PosY, pstOut);
