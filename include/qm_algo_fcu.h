@@ -59,6 +59,14 @@
 extern "C" {
 #endif
 
+/* Version of this header. QmAlgo_FCU_GetVersion returns the version of the
+ * library that is loaded, in the same form; a program built against 1.y runs
+ * with any library 1.x with x >= y (exports are only ever added). */
+#define FCU_VERSION_MAJOR 1
+#define FCU_VERSION_MINOR 1
+#define FCU_VERSION_PATCH 0
+#define FCU_VERSION ((FCU_VERSION_MAJOR << 16) | (FCU_VERSION_MINOR << 8) | FCU_VERSION_PATCH)
+
 /* Error codes. */
 #define FCU_OK            0
 #define FCU_ERR_PARAM   (-2) /* a value out of range, a window that does not fit, an inconsistent request */
@@ -213,7 +221,9 @@ FCU_API void *QmAlgo_FCU_Creat(int32_t iSeg);
 FCU_API int32_t QmAlgo_FCU_Init(void *pvHandle, const FCU_INIT_PARAM_S *pstParam);
 FCU_API int32_t QmAlgo_FCU_Ctrl(void *pvHandle, const FCU_INIT_PARAM_S *pstParam);
 FCU_API int32_t QmAlgo_FCU_Release(void *pvHandle);
-FCU_API int32_t QmAlgo_FCU_GetLibInfo(void *pvInfo);
+FCU_API int32_t QmAlgo_FCU_GetLibInfo(void *pvInfo); /* returns 0 and writes nothing */
+/* Run-time version of the loaded library, in the form of FCU_VERSION. */
+FCU_API int32_t QmAlgo_FCU_GetVersion(void);
 /* Fills the geometry of a configured handle. 0, or FCU_ERR_NULLPTR. */
 FCU_API int32_t QmAlgo_FCU_GetGeometry(void *pvHandle, FCU_GEOMETRY_S *pstGeometry);
 
@@ -249,14 +259,27 @@ FCU_API extern int32_t g_Lat_y;
  *
  * Log level (0 at load): messages of the memory service with a level at or
  * below it (7 or 8) are appended to the log file and printed to standard
- * output; 0 writes nothing.
+ * output, or handed to the log sink when one is set; 0 writes nothing.
  *
  * Log path: the file the messages are appended to; null restores the default
  * "D:\log.txt". Returns 0, or FCU_ERR_PARAM for a path of 4096 bytes or more.
+ *
+ * Log sink: with a sink set, every message the log level lets through goes to
+ * pfnSink(pvCtx, level, message) instead of the log file and standard output,
+ * which are then left alone; null restores them. A message is one
+ * zero-terminated string of at most 1023 bytes, usually ending in a newline.
+ * The sink is called on the thread that logs, never by two threads at once,
+ * and never again once QM_MEM_SetLogSink has returned with another sink (so
+ * the old pvCtx may then be freed). It must not call back into the library;
+ * QM_MEM_SetLogSink called from inside the sink does nothing.
  */
 FCU_API void QM_MEM_SetPoolMode(int32_t iMode);
 FCU_API void QM_MEM_SetLogLevel(int32_t iLevel);
 FCU_API int32_t QM_MEM_SetLogPath(const char *pcPath);
+
+/* Receives every message of the memory service instead of the log file and standard output. */
+typedef void (*QM_MEM_LOG_SINK_PFN)(void *pvCtx, int32_t iLevel, const char *pcMsg);
+FCU_API void QM_MEM_SetLogSink(QM_MEM_LOG_SINK_PFN pfnSink, void *pvCtx); /* null: back to file + stdout */
 
 /*
  * Pool configuration of the memory service, for the embedding program.

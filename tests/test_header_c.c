@@ -72,13 +72,22 @@ _Static_assert(FCU_VIEW_SOURCE == 1 && FCU_VIEW_PTZ == 2 && FCU_VIEW_PANO180 == 
                    FCU_VIEW_REMAP == 16,
                "view flags");
 
+/* The header's version is the project's (the build passes the project version in). */
+_Static_assert(FCU_VERSION_MAJOR == FCU_PROJECT_VERSION_MAJOR && FCU_VERSION_MINOR == FCU_PROJECT_VERSION_MINOR &&
+                   FCU_VERSION_PATCH == FCU_PROJECT_VERSION_PATCH,
+               "header version");
+_Static_assert(FCU_VERSION == ((FCU_PROJECT_VERSION_MAJOR << 16) | (FCU_PROJECT_VERSION_MINOR << 8) |
+                               FCU_PROJECT_VERSION_PATCH),
+               "packed version");
+
 /* Taking the address of every entry point from C proves their C linkage. */
 int main(void)
 {
     void *apv[] = {(void *)QmAlgo_FCU_Creat, (void *)QmAlgo_FCU_Init, (void *)QmAlgo_FCU_Ctrl,
                    (void *)QmAlgo_FCU_Release, (void *)QmAlgo_FCU_GetLibInfo, (void *)QmAlgo_FCU_Process,
                    (void *)QmAlgo_FCU_Point_Transform, (void *)QmAlgo_FCU_CorrectPoint,
-                   (void *)QM_MEM_SetPoolMode, (void *)QM_MEM_SetLogLevel, (void *)QM_MEM_SetLogPath};
+                   (void *)QM_MEM_SetPoolMode, (void *)QM_MEM_SetLogLevel, (void *)QM_MEM_SetLogPath,
+                   (void *)QmAlgo_FCU_GetVersion, (void *)QM_MEM_SetLogSink};
     size_t i;
 
     for (i = 0; i < sizeof(apv) / sizeof(apv[0]); i++) {
@@ -91,6 +100,11 @@ int main(void)
         return 1;
     }
     if (QmAlgo_FCU_GetLibInfo(NULL) != 0) {
+        return 1;
+    }
+    /* The library that is loaded was built from this header. */
+    if (QmAlgo_FCU_GetVersion() != FCU_VERSION) {
+        printf("library version %#x, header %#x\n", (unsigned)QmAlgo_FCU_GetVersion(), (unsigned)FCU_VERSION);
         return 1;
     }
     puts("header compiles as C; records pinned");

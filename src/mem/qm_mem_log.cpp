@@ -1,8 +1,9 @@
 /*
  * The log of the memory service: messages of levels 7 and 8 are appended to
- * the log file and printed to standard output when the log level allows.
- * Takes no lock of its own (messages of concurrent threads may interleave);
- * the file is opened and closed for every message.
+ * the log file and printed to standard output when the log level allows, or
+ * handed to the embedding program's sink instead when it has set one.
+ * The file and standard output take no lock (messages of concurrent threads
+ * may interleave there); the file is opened and closed for every message.
  */
 #include <stdarg.h>
 #include <stdio.h>
@@ -30,8 +31,8 @@ void Public_WriteLogFile(const char *pcPath, const char *pcFormat, ...)
     fclose(pstFile);
 }
 
-/* A log context is not used: every message goes to the log file. A message
- * longer than the buffer is cut to its first 1023 bytes. */
+/* A log context is not used: every message goes to the sink or the log file.
+ * A message longer than the buffer is cut to its first 1023 bytes. */
 void Public_Log(void *pvLogCtx, int32_t iLevel, const char *pcFormat, ...)
 {
     char acBuf[QM_MEM_LOG_BUF_SIZE];
@@ -48,6 +49,9 @@ void Public_Log(void *pvLogCtx, int32_t iLevel, const char *pcFormat, ...)
     va_start(stArgs, pcFormat);
     vsnprintf(acBuf, sizeof(acBuf), pcFormat, stArgs);
     va_end(stArgs);
+    if (QM_MEM_SendToLogSink(iLevel, acBuf) != 0) {
+        return;
+    }
     QM_MEM_GetLogPath(acPath, sizeof(acPath));
     Public_WriteLogFile(acPath, "%s", acBuf);
 }

@@ -17,6 +17,10 @@ extern "C" {
 /* Copies the current log path, zero-terminated, into pcBuf. */
 void QM_MEM_GetLogPath(char *pcBuf, size_t uSize);
 
+/* Hands one formatted message to the embedding program's log sink. Returns 1
+ * when a sink is set (the message is then the sink's alone), 0 when not. */
+int32_t QM_MEM_SendToLogSink(int32_t iLevel, const char *pcMsg);
+
 #ifdef __cplusplus
 }
 #endif

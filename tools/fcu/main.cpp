@@ -18,8 +18,8 @@
 #include "options.h"
 #include "output_file.h"
 
-#ifndef FCU_VERSION
-#    define FCU_VERSION "unknown"
+#ifndef FCU_PROGRAM_VERSION
+#    define FCU_PROGRAM_VERSION "unknown"
 #endif
 
 namespace {
@@ -193,7 +193,7 @@ int main(int argc, char **argv)
                  "Corrected views (panoramas, the wall camera's lookup-table view, virtual PTZ views), PTZ "
                  "outlines, point conversions, the derived geometry and a gallery of every view.",
                  "fcu"};
-    app.set_version_flag("--version", "fcu " FCU_VERSION);
+    app.set_version_flag("--version", "fcu " FCU_PROGRAM_VERSION);
     app.require_subcommand(1);
     app.failure_message(
         [](const CLI::App *, const CLI::Error &e) { return std::string("fcu: ") + e.what() + " (see fcu --help)\n"; });
