@@ -1,18 +1,62 @@
 #!/bin/sh
-# Installs what building and testing the project needs, from Debian's
-# packages. Runs apt-get through sudo when not root; does nothing for
-# packages already installed.
+# Installs, from Debian's packages, what one job of the project needs:
+#
+#   tools/install-deps.sh lib    the library alone (compiler, CMake, pkg-config)
+#   tools/install-deps.sh fcu    the library and the fcu program
+#   tools/install-deps.sh test   everything: tests, benchmarks, sanitizer runtimes, fcu
+#
+# Several words may be given; no word means "test". Prints every package it
+# needs and whether it was there; runs apt-get through sudo when not root.
+#
+# One list per purpose below: a new dependency goes into the list of what
+# needs it, a new purpose gets a list of its own and a place in the jobs.
 set -eu
-pkgs="build-essential cmake clang libclang-rt-14-dev binutils pkg-config \
-libgtest-dev libgmock-dev libbenchmark-dev \
-libpng-dev libjpeg-dev libyuv-dev libcli11-dev"
+
+pkgs_lib="build-essential cmake pkg-config"
+pkgs_fcu="libcli11-dev libpng-dev libjpeg-dev libyuv-dev"
+pkgs_test="binutils libgtest-dev libgmock-dev"
+pkgs_bench="libbenchmark-dev"
+pkgs_sanitize="clang libclang-rt-14-dev"
+
+# The purposes each job needs.
+job_lib="lib"
+job_fcu="lib fcu"
+job_test="lib fcu test bench sanitize"
+
+[ $# -eq 0 ] && set -- test
+
+wanted=""
+for job in "$@"; do
+  case $job in
+    lib | fcu | test) ;;
+    *)
+      echo "install-deps: unknown job '$job' (lib, fcu or test)" >&2
+      exit 2
+      ;;
+  esac
+  eval "purposes=\$job_$job"
+  for purpose in $purposes; do
+    eval "wanted=\"\$wanted \$pkgs_$purpose\""
+  done
+done
+
+seen=""
 missing=""
-for p in $pkgs; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+for p in $wanted; do
+  case " $seen " in *" $p "*) continue ;; esac
+  seen="$seen $p"
+  if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    echo "install-deps: $p (installed)"
+  else
+    echo "install-deps: $p (to install)"
+    missing="$missing $p"
+  fi
 done
 [ -z "$missing" ] && exit 0
+
 if [ "$(id -u)" = 0 ]; then sudo=""; else sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
+echo "install-deps: apt-get install$missing"
 $sudo apt-get update -qq
 # shellcheck disable=SC2086
 $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -1,0 +1,20 @@
+# Writes the C program of the README's "Using it" section to a file, so that
+# the build compiles it and a test runs it: the README's program stays one
+# that works. Arguments: -DREADME=README.md -DOUT=file.c
+file(READ ${README} FCU_TEXT)
+string(FIND "${FCU_TEXT}" "## Using it" FCU_AT)
+if(FCU_AT LESS 0)
+  message(FATAL_ERROR "${README} has no \"Using it\" section")
+endif()
+string(SUBSTRING "${FCU_TEXT}" ${FCU_AT} -1 FCU_TEXT)
+string(FIND "${FCU_TEXT}" "```c\n" FCU_BEGIN)
+if(FCU_BEGIN LESS 0)
+  message(FATAL_ERROR "the \"Using it\" section of ${README} has no C program")
+endif()
+math(EXPR FCU_BEGIN "${FCU_BEGIN} + 5")
+string(SUBSTRING "${FCU_TEXT}" ${FCU_BEGIN} -1 FCU_TEXT)
+string(FIND "${FCU_TEXT}" "```" FCU_END)
+string(SUBSTRING "${FCU_TEXT}" 0 ${FCU_END} FCU_TEXT)
+file(WRITE ${OUT}.new "${FCU_TEXT}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT}.new ${OUT})
+file(REMOVE ${OUT}.new)
