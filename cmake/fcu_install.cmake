@@ -13,6 +13,8 @@ install(TARGETS qm_algo_fcu EXPORT qm_algo_fcuTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/include/qm_algo_fcu.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/api.md ${PROJECT_SOURCE_DIR}/docs/memory.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development)
 
 install(EXPORT qm_algo_fcuTargets
   NAMESPACE qm_algo_fcu::

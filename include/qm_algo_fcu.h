@@ -13,6 +13,8 @@
  * FCU_ERR_* codes; QmAlgo_FCU_Creat returns null on failure. The library starts
  * no threads and reads no files or environment. One handle must not be used by
  * two calls at the same time; separate handles may be used on separate threads.
+ * docs/api.md (installed as share/doc/qm_algo_fcu/api.md) describes every
+ * function, record and error.
  *
  * Images (FCU_IMAGE_S): the luma plane is iWidth x iHeight bytes, rows back to
  * back (the stride is the width). A source whose two chroma pointers are both
