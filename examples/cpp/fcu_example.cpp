@@ -220,8 +220,8 @@ int main(int argc, char **argv)
         ptzOut.close();
         if (!panoOut || !ptzOut)
             throw std::runtime_error("cannot write pano360.yuv and ptz.yuv");
-        std::cout << frames << " frames: pano360.yuv " << panoW << "x" << panoH << ", ptz.yuv " << ptzW << "x" << ptzH
-                  << " (I420)\n";
+        std::cout << "pano360.yuv " << panoW << "x" << panoH << ", ptz.yuv " << ptzW << "x" << ptzH
+                  << " (I420), frames: " << frames << "\n";
     } catch (const std::exception &e) {
         std::cerr << argv[1] << ": " << e.what() << "\n";
         status = 1;
