@@ -20,6 +20,8 @@ install(EXPORT qm_algo_fcuTargets
   NAMESPACE qm_algo_fcu::
   DESTINATION ${FCU_CMAKE_DIR}
   COMPONENT development)
+# The same targets for a consumer that points qm_algo_fcu_DIR at this build tree.
+export(EXPORT qm_algo_fcuTargets NAMESPACE qm_algo_fcu:: FILE ${PROJECT_BINARY_DIR}/qm_algo_fcuTargets.cmake)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/qm_algo_fcuConfig.cmake.in
   ${PROJECT_BINARY_DIR}/qm_algo_fcuConfig.cmake
   INSTALL_DESTINATION ${FCU_CMAKE_DIR})
