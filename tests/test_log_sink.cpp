@@ -47,7 +47,7 @@ bool FileExists(const std::string &path)
 
 // Every test leaves the process-wide settings as it found them.
 class LogSinkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         logPath_ = ::testing::TempDir() + "fcu_sink_log_" +

@@ -227,8 +227,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "%s: truncated frame after %d frames\n", argv[1], (int)iFrames);
         goto done;
     }
-    printf("pano360.yuv %dx%d, ptz.yuv %dx%d (I420), frames: %d\n", (int)stPanoView.iWidth,
-           (int)stPanoView.iHeight, (int)stPtzView.iWidth, (int)stPtzView.iHeight, (int)iFrames);
+    printf("pano360.yuv %dx%d, ptz.yuv %dx%d (I420), frames: %d\n", (int)stPanoView.iWidth, (int)stPanoView.iHeight,
+           (int)stPtzView.iWidth, (int)stPtzView.iHeight, (int)iFrames);
     iStatus = 0;
 
 done:

@@ -31,7 +31,7 @@ size_t I420Bytes(int32_t w, int32_t h)
 
 // A handle configured once for the frames' size and circle rectangle.
 class Corrector {
-public:
+  public:
     Corrector(int32_t w, int32_t h, const float rect[4]) : handle_(QmAlgo_FCU_Creat(1), &QmAlgo_FCU_Release)
     {
         if (!handle_)
@@ -74,7 +74,7 @@ public:
         h = dst.iHeight;
     }
 
-private:
+  private:
     static void Check(int32_t ret, const char *what)
     {
         if (ret != 0)
@@ -87,7 +87,7 @@ private:
 
 // Frames of a Y4M stream or of a raw I420 file.
 class FrameReader {
-public:
+  public:
     FrameReader(const std::string &path, const std::string &size) : in_(path, std::ios::binary)
     {
         if (!in_)
@@ -136,7 +136,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::ifstream in_;
     bool y4m_ = false;
     int32_t width_ = 0;
@@ -167,8 +167,8 @@ int main(int argc, char **argv)
     }
     // The memory service's messages, should it have any, go to standard
     // error rather than to its default log file and standard output.
-    QM_MEM_SetLogSink([](void *, int32_t level, const char *msg) { std::cerr << "qm_algo_fcu [" << level << "]: " << msg; },
-                      nullptr);
+    QM_MEM_SetLogSink(
+        [](void *, int32_t level, const char *msg) { std::cerr << "qm_algo_fcu [" << level << "]: " << msg; }, nullptr);
     QM_MEM_SetLogLevel(7);
 
     int status = 0;

@@ -49,7 +49,6 @@ int main(void)
         printf("source copy failed: %d\n", (int)iRet);
         return 1;
     }
-    printf("qm_algo_fcu %d.%d.%d from the source tree: ok\n", FCU_VERSION_MAJOR, FCU_VERSION_MINOR,
-           FCU_VERSION_PATCH);
+    printf("qm_algo_fcu %d.%d.%d from the source tree: ok\n", FCU_VERSION_MAJOR, FCU_VERSION_MINOR, FCU_VERSION_PATCH);
     return 0;
 }
