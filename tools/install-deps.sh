@@ -10,6 +10,8 @@
 #
 # One list per purpose below: a new dependency goes into the list of what
 # needs it, a new purpose gets a list of its own and a place in the jobs.
+# The lists and jobs are read through eval below.
+# shellcheck disable=SC2034,SC2154
 set -eu
 
 pkgs_lib="build-essential cmake pkg-config"
