@@ -3,6 +3,7 @@
 #
 #   tools/install-deps.sh lib    the library alone (compiler, CMake, pkg-config)
 #   tools/install-deps.sh fcu    the library and the fcu program
+#   tools/install-deps.sh python the library and the qm_fcu Python package
 #   tools/install-deps.sh test   everything: tests, benchmarks, sanitizer runtimes, fcu
 #
 # Several words may be given; no word means "test". Prints every package it
@@ -19,20 +20,22 @@ pkgs_fcu="libcli11-dev libpng-dev libjpeg-dev libyuv-dev"
 pkgs_test="binutils libgtest-dev libgmock-dev"
 pkgs_bench="libbenchmark-dev"
 pkgs_sanitize="clang libclang-rt-14-dev"
+pkgs_python="libyuv-dev pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-setuptools"
 
 # The purposes each job needs.
 job_lib="lib"
 job_fcu="lib fcu"
-job_test="lib fcu test bench sanitize"
+job_python="lib python"
+job_test="lib fcu test bench sanitize python"
 
 [ $# -eq 0 ] && set -- test
 
 wanted=""
 for job in "$@"; do
   case $job in
-    lib | fcu | test) ;;
+    lib | fcu | python | test) ;;
     *)
-      echo "install-deps: unknown job '$job' (lib, fcu or test)" >&2
+      echo "install-deps: unknown job '$job' (lib, fcu, python or test)" >&2
       exit 2
       ;;
   esac

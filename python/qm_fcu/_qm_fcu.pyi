@@ -1,0 +1,70 @@
+"""The compiled half of qm_fcu (use the qm_fcu package instead)."""
+
+from typing import List, Tuple, Union
+
+import numpy as np
+
+__version__: str
+MOUNT_WALL: int
+MOUNT_DESKTOP: int
+MOUNT_CEILING: int
+MODE_SOURCE: int
+MODE_PTZ: int
+MODE_PANO180: int
+MODE_PANO360: int
+MODE_REMAP: int
+SIZE_MODE_MAX: int
+ERR_PARAM: int
+ERR_NULLPTR: int
+ERR_NOMEM: int
+
+_Frame = Union[np.ndarray, Tuple[np.ndarray, ...]]
+
+class Handle:
+    def __init__(
+        self, width: int, height: int, left: float, right: float, top: float, bottom: float, tables: bool
+    ) -> None: ...
+    def close(self) -> None: ...
+    def ctrl(
+        self, width: int, height: int, left: float, right: float, top: float, bottom: float, table_mode: int
+    ) -> None: ...
+    def geometry(self) -> dict: ...
+    def view(
+        self,
+        frame: object,
+        format: str,
+        out: str,
+        full_range: bool,
+        mode: int,
+        mount: int,
+        angle: float,
+        x: float,
+        y: float,
+        zoom: float,
+        out_width: int,
+        out_height: int,
+        channel: int,
+        size_mode: int,
+    ) -> _Frame: ...
+    def outline(
+        self,
+        mode: int,
+        mount: int,
+        x: float,
+        y: float,
+        zoom: float,
+        out_width: int,
+        out_height: int,
+        channel: int,
+        size_mode: int,
+    ) -> List[np.ndarray]: ...
+    def point_transform(
+        self, mount: int, x: float, y: float, src_mode: int, dst_mode: int, zoom: int, size_mode: int
+    ) -> Tuple[float, float]: ...
+    def correct_point(
+        self, mode: int, mount: int, x: float, y: float, zoom: float, size_mode: int
+    ) -> Tuple[float, float, float]: ...
+
+def bgr_to_i420(bgr: np.ndarray, full_range: bool = ...) -> np.ndarray: ...
+def i420_to_bgr(i420: np.ndarray, full_range: bool = ...) -> np.ndarray: ...
+def detect_circle(luma: np.ndarray) -> Tuple[float, float, float, float]: ...

@@ -1,0 +1,726 @@
+// _qm_fcu: the compiled half of the qm_fcu package. A Handle owns one
+// library handle and serialises the calls on it; every call checks its
+// arrays and numbers while it holds the interpreter, then lets the
+// interpreter go while the library works, so that correctors on several
+// Python threads run at once. Refusals come back as the package's exception
+// classes (qm_fcu._errors), named by the library's codes.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "qm_algo_fcu.h"
+
+namespace py = pybind11;
+
+namespace qm_fcu_py {
+namespace {
+
+// ---------------------------------------------------------------- errors
+
+[[noreturn]] void Refuse(const std::string &message) { throw LibraryError{FCU_ERR_PARAM, message}; }
+
+void Check(int32_t ret, const std::string &what)
+{
+    if (ret != 0)
+        throw LibraryError{ret, "the library refuses " + what};
+}
+
+void RaiseError(int32_t code, const std::string &message)
+{
+    py::module_ errors = py::module_::import("qm_fcu._errors");
+    py::object cls = errors.attr("error_class")(code);
+    py::object exc = cls(message, code);
+    PyErr_SetObject(cls.ptr(), exc.ptr());
+}
+
+void TranslateErrors(std::exception_ptr p)
+{
+    try {
+        if (p)
+            std::rethrow_exception(p);
+    } catch (const LibraryError &e) {
+        RaiseError(e.code, e.message);
+    } catch (const NotAvailable &e) {
+        py::module_ errors = py::module_::import("qm_fcu._errors");
+        py::object cls = errors.attr("NotAvailableError");
+        py::object exc = cls(e.message);
+        PyErr_SetObject(cls.ptr(), exc.ptr());
+    } catch (const std::bad_alloc &) {
+        RaiseError(FCU_ERR_NOMEM, "out of memory");
+    }
+}
+
+// ---------------------------------------------------------------- frames in
+
+// The form a frame has in Python, which is also the form a result is given
+// back in unless the caller asks for another.
+enum class Form { I420, I420Planes, NV12, NV12Planes, BGR };
+
+const char *FormName(Form f)
+{
+    switch (f) {
+    case Form::I420:
+        return "i420";
+    case Form::I420Planes:
+        return "i420_planes";
+    case Form::NV12:
+        return "nv12";
+    case Form::NV12Planes:
+        return "nv12_planes";
+    case Form::BGR:
+        return "bgr";
+    }
+    return "i420";
+}
+
+Form ParseForm(const std::string &name)
+{
+    for (Form f : {Form::I420, Form::I420Planes, Form::NV12, Form::NV12Planes, Form::BGR})
+        if (name == FormName(f))
+            return f;
+    Refuse("unknown frame format '" + name + "' (i420, i420_planes, nv12, nv12_planes or bgr)");
+}
+
+std::string Shape(const py::array &a)
+{
+    std::string s = "(";
+    for (py::ssize_t i = 0; i < a.ndim(); ++i)
+        s += (i ? ", " : "") + std::to_string(a.shape(i));
+    return s + (a.ndim() == 1 ? ",)" : ")");
+}
+
+std::string Strides(const py::array &a)
+{
+    std::string s = "(";
+    for (py::ssize_t i = 0; i < a.ndim(); ++i)
+        s += (i ? ", " : "") + std::to_string(a.strides(i));
+    return s + (a.ndim() == 1 ? ",)" : ")");
+}
+
+std::string Dims(std::initializer_list<int64_t> dims)
+{
+    std::string s = "(";
+    bool first = true;
+    for (int64_t d : dims) {
+        s += (first ? "" : ", ") + std::to_string(d);
+        first = false;
+    }
+    return s + ")";
+}
+
+// One plane of a frame: a uint8 array of exactly `dims`, whose rows may lie
+// apart but whose bytes within a row follow each other. Returns its first
+// byte and its row stride.
+const uint8_t *CheckPlane(py::handle obj, const char *what, std::initializer_list<int64_t> dims, ptrdiff_t &stride,
+                          std::vector<py::array> &keep)
+{
+    if (!py::isinstance<py::array>(obj))
+        Refuse(std::string(what) + " must be a numpy array, not " + std::string(py::str(obj.get_type().attr("__name__"))));
+    py::array a = py::reinterpret_borrow<py::array>(obj);
+    if (a.dtype().kind() != 'u' || a.itemsize() != 1)
+        Refuse(std::string(what) + " must be uint8, not " + std::string(py::str(a.dtype())));
+    const py::ssize_t nd = static_cast<py::ssize_t>(dims.size());
+    bool same = a.ndim() == nd;
+    for (py::ssize_t i = 0; same && i < nd; ++i)
+        same = a.shape(i) == dims.begin()[i];
+    if (!same)
+        Refuse(std::string(what) + " has shape " + Shape(a) + ", the configured frame needs " + Dims(dims));
+    // Inner dimensions must be packed; a row may start anywhere after the
+    // end of the row before it. A single row's stride says nothing.
+    ptrdiff_t inner = 1;
+    for (py::ssize_t i = nd - 1; i >= 1; --i) {
+        if (a.shape(i) > 1 && a.strides(i) != inner)
+            Refuse(std::string(what) + " has strides " + Strides(a) +
+                   ": only rows may lie apart (use numpy.ascontiguousarray)");
+        inner *= a.shape(i);
+    }
+    stride = a.shape(0) > 1 ? a.strides(0) : inner;
+    if (stride < inner)
+        Refuse(std::string(what) + " has strides " + Strides(a) +
+               ": rows must follow each other forwards (use numpy.ascontiguousarray)");
+    keep.push_back(a);
+    return static_cast<const uint8_t *>(a.data());
+}
+
+bool IsPlaneSequence(py::handle obj)
+{
+    return py::isinstance<py::tuple>(obj) || py::isinstance<py::list>(obj);
+}
+
+// Reads a caller's frame of the configured size: one array (I420 or NV12
+// as a (H * 3 / 2, W) block, BGR as (H, W, 3)) or a sequence of planes
+// (I420: Y, U, V; NV12: Y and UV as (Hc, 2 * Wc) or (Hc, Wc, 2)). `format`
+// names the colour format, or is empty to take it from the shape.
+FrameDesc ParseFrame(py::handle obj, const std::string &format, int32_t w, int32_t h, Form &form,
+                     std::vector<py::array> &keep)
+{
+    if (obj.is_none())
+        throw LibraryError{FCU_ERR_NULLPTR, "no frame given"};
+    if (!format.empty() && format != "i420" && format != "nv12" && format != "bgr")
+        Refuse("unknown colour format '" + format + "' (i420, nv12 or bgr)");
+    const int64_t wc = ChromaSide(w);
+    const int64_t hc = ChromaSide(h);
+    FrameDesc f;
+    f.width = w;
+    f.height = h;
+
+    if (IsPlaneSequence(obj)) {
+        py::sequence planes = py::reinterpret_borrow<py::sequence>(obj);
+        const size_t n = planes.size();
+        const std::string fmt = !format.empty() ? format : n == 2 ? "nv12" : "i420";
+        if (fmt == "i420") {
+            if (n != 3)
+                Refuse("an I420 frame as planes is (Y, U, V), not " + std::to_string(n) + " arrays");
+            f.format = Format::I420;
+            f.plane[0] = CheckPlane(planes[0], "the Y plane", {h, w}, f.stride[0], keep);
+            f.plane[1] = CheckPlane(planes[1], "the U plane", {hc, wc}, f.stride[1], keep);
+            f.plane[2] = CheckPlane(planes[2], "the V plane", {hc, wc}, f.stride[2], keep);
+            form = Form::I420Planes;
+        } else if (fmt == "nv12") {
+            if (n != 2)
+                Refuse("an NV12 frame as planes is (Y, UV), not " + std::to_string(n) + " arrays");
+            f.format = Format::NV12;
+            f.plane[0] = CheckPlane(planes[0], "the Y plane", {h, w}, f.stride[0], keep);
+            py::handle uv = planes[1];
+            if (py::isinstance<py::array>(uv) && py::reinterpret_borrow<py::array>(uv).ndim() == 3)
+                f.plane[1] = CheckPlane(uv, "the UV plane", {hc, wc, 2}, f.stride[1], keep);
+            else
+                f.plane[1] = CheckPlane(uv, "the UV plane", {hc, 2 * wc}, f.stride[1], keep);
+            form = Form::NV12Planes;
+        } else {
+            Refuse("a BGR frame is one (H, W, 3) array, not a sequence of planes");
+        }
+        return f;
+    }
+
+    if (!py::isinstance<py::array>(obj))
+        Refuse("a frame must be a numpy array or a sequence of plane arrays, not " +
+               std::string(py::str(obj.get_type().attr("__name__"))));
+    const py::ssize_t nd = py::reinterpret_borrow<py::array>(obj).ndim();
+    const std::string fmt = !format.empty() ? format : nd == 3 ? "bgr" : "i420";
+    if (fmt == "bgr") {
+        f.format = Format::BGR;
+        f.plane[0] = CheckPlane(obj, "the BGR frame", {h, w, 3}, f.stride[0], keep);
+        form = Form::BGR;
+        return f;
+    }
+    // One block of 4:2:0 planes: its chroma rows are half rows of the block,
+    // which needs even sides.
+    if ((w & 1) != 0 || (h & 1) != 0)
+        Refuse("a " + std::to_string(w) + "x" + std::to_string(h) +
+               " frame has odd sides: give it as planes, not as one (H * 3 / 2, W) block");
+    const int64_t rows = static_cast<int64_t>(h) * 3 / 2;
+    const char *what = fmt == "nv12" ? "the NV12 frame" : "the I420 frame";
+    const uint8_t *base = CheckPlane(obj, what, {rows, w}, f.stride[0], keep);
+    f.plane[0] = base;
+    if (fmt == "nv12") {
+        f.format = Format::NV12;
+        f.plane[1] = base + f.stride[0] * h;
+        f.stride[1] = f.stride[0];
+        form = Form::NV12;
+    } else {
+        // Two chroma rows share a row of the block: only a packed block has
+        // planes the library can address.
+        if (f.stride[0] != w)
+            Refuse("the I420 frame has strides " +
+                   Strides(py::reinterpret_borrow<py::array>(obj)) +
+                   ": a one-block I420 frame must be packed (give strided frames as three planes)");
+        f.format = Format::I420;
+        f.plane[1] = base + static_cast<ptrdiff_t>(w) * h;
+        f.plane[2] = f.plane[1] + wc * hc;
+        f.stride[1] = f.stride[2] = wc;
+        form = Form::I420;
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------- results out
+
+// The owner of a result's bytes on the Python side.
+py::capsule Owner(Buffer &b)
+{
+    return py::capsule(b.data.release(), [](void *p) { std::free(p); });
+}
+
+py::array Plane(const py::capsule &owner, const uint8_t *p, std::initializer_list<py::ssize_t> shape)
+{
+    std::vector<py::ssize_t> dims(shape);
+    std::vector<py::ssize_t> strides(dims.size(), 1);
+    for (size_t i = dims.size() - 1; i > 0; --i)
+        strides[i - 1] = strides[i] * dims[i];
+    return py::array(py::dtype::of<uint8_t>(), dims, strides, p, owner);
+}
+
+// Bytes of the result buffer of a request: the largest a view of this
+// request can be (PTZ views of the ceiling and desktop mounts come out at
+// their window's size, at most the largest window the circle allows; wall
+// views at the requested output size).
+size_t ResultBytes(const FCU_GEOMETRY_S &g, const FCU_PROC_PARAM_S &req)
+{
+    switch (req.iViewMode) {
+    case FCU_MODE_SOURCE:
+        return I420Bytes(g.iSrcWidth, g.iSrcHeight);
+    case FCU_MODE_PANO360:
+    case FCU_MODE_PANO180:
+        return I420Bytes(g.iPanoViewWidth, g.iPanoViewHeight);
+    case FCU_MODE_PTZ: {
+        const int64_t r = g.iRadius;
+        const int64_t maxW = (((14 * r) / 10) / 8) * 8;
+        const int64_t maxH = (((8 * r) / 10) / 4) * 4;
+        const int64_t baseW = (static_cast<int64_t>(req.iOutWidth) / 8) * 8;
+        const int64_t baseH = (((75 * static_cast<int64_t>(req.iOutHeight)) / 100) / 4) * 4;
+        return I420Bytes(std::max<int64_t>(maxW, baseW), std::max<int64_t>(maxH, baseH));
+    }
+    default:
+        return I420Bytes(g.iLookupWidth, g.iLookupHeight);
+    }
+}
+
+// ---------------------------------------------------------------- the handle
+
+class Handle {
+  public:
+    Handle(int32_t width, int32_t height, float left, float right, float top, float bottom, bool tables)
+    {
+        FCU_INIT_PARAM_S rec = Record(width, height, left, right, top, bottom, tables ? 1 : 0);
+        py::gil_scoped_release unlocked;
+        handle_ = QmAlgo_FCU_Creat(1);
+        if (handle_ == nullptr)
+            throw LibraryError{FCU_ERR_NOMEM, "the library cannot create a handle"};
+        int32_t ret = QmAlgo_FCU_Init(handle_, &rec);
+        if (ret == 0)
+            ret = QmAlgo_FCU_GetGeometry(handle_, &geometry_);
+        if (ret != 0) {
+            QmAlgo_FCU_Release(handle_);
+            handle_ = nullptr;
+            throw LibraryError{ret, "the library refuses a " + std::to_string(width) + "x" + std::to_string(height) +
+                                        " source with this circle rectangle" + (tables ? " and tables" : "")};
+        }
+        Publish();
+    }
+    ~Handle() { Close(); }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (handle_ != nullptr)
+            QmAlgo_FCU_Release(handle_);
+        handle_ = nullptr;
+        width_ = 0;
+        height_ = 0;
+    }
+
+    void Ctrl(int32_t width, int32_t height, float left, float right, float top, float bottom, int32_t tableMode)
+    {
+        FCU_INIT_PARAM_S rec = Record(width, height, left, right, top, bottom, tableMode);
+        py::gil_scoped_release unlocked;
+        std::lock_guard<std::mutex> lock(mutex_);
+        Check(QmAlgo_FCU_Ctrl(Live(), &rec), "the reconfiguration");
+        Check(QmAlgo_FCU_GetGeometry(handle_, &geometry_), "to give its geometry");
+        Publish();
+    }
+
+    py::dict Geometry()
+    {
+        FCU_GEOMETRY_S g;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Live();
+            g = geometry_;
+        }
+        py::dict d;
+        d["source_width"] = g.iSrcWidth;
+        d["source_height"] = g.iSrcHeight;
+        d["work_width"] = g.iWorkWidth;
+        d["work_height"] = g.iWorkHeight;
+        d["elliptic"] = g.iElliptic != 0;
+        d["crop_x"] = g.iCropX;
+        d["crop_y"] = g.iCropY;
+        d["crop_width"] = g.iCropW;
+        d["crop_height"] = g.iCropH;
+        d["center_x"] = g.iCenterX;
+        d["center_y"] = g.iCenterY;
+        d["radius"] = g.iRadius;
+        d["radius_use"] = g.iRadiusUse;
+        d["square_x"] = g.iSquareX;
+        d["square_y"] = g.iSquareY;
+        d["square_side"] = g.iSquareSide;
+        d["ptz_plane_width"] = g.iPtzPlaneW;
+        d["ptz_plane_height"] = g.iPtzPlaneH;
+        d["wall_plane_side"] = g.iWallPlaneSide;
+        d["pano_width"] = g.iPanoWidth;
+        d["pano_height"] = g.iPanoHeight;
+        d["pano_view_width"] = g.iPanoViewWidth;
+        d["pano_view_height"] = g.iPanoViewHeight;
+        d["lookup_width"] = g.iLookupWidth;
+        d["lookup_height"] = g.iLookupHeight;
+        d["has_tables"] = g.iHasTables != 0;
+        d["reconfigured"] = g.iCtrlDone != 0;
+        return d;
+    }
+
+    // One view of a frame. `out` names the form of the result, empty for
+    // the frame's own form.
+    py::object View(py::handle frame, const std::string &format, const std::string &out, bool fullRange,
+                    const FCU_PROC_PARAM_S &request)
+    {
+        if (width_.load() == 0)
+            throw LibraryError{FCU_ERR_NULLPTR, "the corrector is closed"};
+        std::vector<py::array> keep;
+        Form inForm = Form::I420;
+        const FrameDesc desc = ParseFrame(frame, format, width_.load(), height_.load(), inForm, keep);
+        const Form outForm = out.empty() ? inForm : ParseForm(out);
+
+        I420Result r;
+        Buffer converted;
+        {
+            py::gil_scoped_release unlocked;
+            Render(desc, fullRange, request, r);
+            const bool block = outForm == Form::I420 || outForm == Form::NV12;
+            if (block && ((r.width & 1) != 0 || (r.height & 1) != 0))
+                Refuse("the " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                       " result has odd sides: ask for it as planes (out='" +
+                       (outForm == Form::NV12 ? "nv12_planes" : "i420_planes") + "')");
+            if (outForm == Form::NV12 || outForm == Form::NV12Planes)
+                converted = ToNV12(PlanesOf(r));
+            else if (outForm == Form::BGR)
+                converted = ToBGR(PlanesOf(r), fullRange);
+        }
+        const py::ssize_t w = r.width;
+        const py::ssize_t h = r.height;
+        const py::ssize_t wc = ChromaSide(r.width);
+        const py::ssize_t hc = ChromaSide(r.height);
+        switch (outForm) {
+        case Form::I420: {
+            const py::capsule owner = Owner(r.buffer);
+            return Plane(owner, static_cast<const uint8_t *>(owner.get_pointer()), {h * 3 / 2, w});
+        }
+        case Form::I420Planes: {
+            const py::capsule owner = Owner(r.buffer);
+            const uint8_t *base = static_cast<const uint8_t *>(owner.get_pointer());
+            return py::make_tuple(Plane(owner, base, {h, w}), Plane(owner, base + r.offsetU, {hc, wc}),
+                                  Plane(owner, base + r.offsetV, {hc, wc}));
+        }
+        case Form::NV12: {
+            const py::capsule owner = Owner(converted);
+            return Plane(owner, static_cast<const uint8_t *>(owner.get_pointer()), {h * 3 / 2, w});
+        }
+        case Form::NV12Planes: {
+            const py::capsule owner = Owner(converted);
+            const uint8_t *base = static_cast<const uint8_t *>(owner.get_pointer());
+            return py::make_tuple(Plane(owner, base, {h, w}), Plane(owner, base + w * h, {hc, 2 * wc}));
+        }
+        case Form::BGR: {
+            const py::capsule owner = Owner(converted);
+            return Plane(owner, static_cast<const uint8_t *>(owner.get_pointer()), {h, w, 3});
+        }
+        }
+        return py::none();
+    }
+
+    py::list Outline(const FCU_PROC_PARAM_S &request)
+    {
+        std::vector<FCU_POINTF_S> points(FCU_OUTLINE_MAX_POINTS);
+        FCU_OUTLINE_S outline{};
+        {
+            py::gil_scoped_release unlocked;
+            outline.astLine[0].pstPoints = points.data();
+            FCU_PROC_OUT_S record{};
+            record.pstOutline = &outline;
+            FCU_PROC_PARAM_S req = request;
+            req.iOutline = 1;
+            std::lock_guard<std::mutex> lock(mutex_);
+            Check(QmAlgo_FCU_Process(Live(), nullptr, &req, &record), "the outline request");
+        }
+        py::list lines;
+        const int32_t count = std::min<int32_t>(std::max<int32_t>(outline.iLineNum, 0), FCU_OUTLINE_MAX_LINES);
+        const FCU_POINTF_S *const begin = points.data();
+        const FCU_POINTF_S *const end = begin + points.size();
+        for (int32_t j = 0; j < count; ++j) {
+            const FCU_POLYLINE_S &line = outline.astLine[j];
+            if (line.iPointNum <= 0 || line.pstPoints < begin || line.pstPoints + line.iPointNum > end)
+                continue;
+            py::array_t<float> a({static_cast<py::ssize_t>(line.iPointNum), static_cast<py::ssize_t>(2)});
+            std::memcpy(a.mutable_data(), line.pstPoints, sizeof(FCU_POINTF_S) * static_cast<size_t>(line.iPointNum));
+            lines.append(a);
+        }
+        return lines;
+    }
+
+    py::tuple PointTransform(const FCU_POINT_PARAM_S &request)
+    {
+        FCU_POINTF_S out{0.0f, 0.0f};
+        {
+            py::gil_scoped_release unlocked;
+            std::lock_guard<std::mutex> lock(mutex_);
+            Check(QmAlgo_FCU_Point_Transform(Live(), &request, &out), "the point transform");
+        }
+        return py::make_tuple(out.f32X, out.f32Y);
+    }
+
+    py::tuple CorrectPoint(FCU_PROC_PARAM_S request, float x, float y)
+    {
+        const FCU_POINTF_S in{x, y};
+        FCU_POINTF_S out{0.0f, 0.0f};
+        {
+            py::gil_scoped_release unlocked;
+            std::lock_guard<std::mutex> lock(mutex_);
+            Check(QmAlgo_FCU_CorrectPoint(Live(), &request, &in, &out), "the point correction");
+        }
+        return py::make_tuple(out.f32X, out.f32Y, request.f32Zoom);
+    }
+
+  private:
+    static FCU_INIT_PARAM_S Record(int32_t width, int32_t height, float left, float right, float top, float bottom,
+                                   int32_t tableMode)
+    {
+        FCU_INIT_PARAM_S rec{};
+        rec.iSrcWidth = width;
+        rec.iSrcHeight = height;
+        rec.iTableMode = tableMode;
+        rec.f32Left = left;
+        rec.f32Right = right;
+        rec.f32Top = top;
+        rec.f32Bottom = bottom;
+        return rec;
+    }
+
+    // The library handle; refused once closed (the library's answer to a
+    // missing handle). Call with the mutex held.
+    void *Live() const
+    {
+        if (handle_ == nullptr)
+            throw LibraryError{FCU_ERR_NULLPTR, "the corrector is closed"};
+        return handle_;
+    }
+
+    // The source size frames are checked against before the mutex is taken;
+    // the library checks it again under the mutex.
+    void Publish()
+    {
+        width_ = geometry_.iSrcWidth;
+        height_ = geometry_.iSrcHeight;
+    }
+
+    // Renders one view into a new buffer in the contiguous I420 layout.
+    void Render(const FrameDesc &desc, bool fullRange, const FCU_PROC_PARAM_S &request, I420Result &r)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        void *handle = Live();
+        if (desc.width != geometry_.iSrcWidth || desc.height != geometry_.iSrcHeight)
+            throw LibraryError{FCU_ERR_PARAM, "the frame is " + std::to_string(desc.width) + "x" +
+                                                  std::to_string(desc.height) + ", the corrector is configured for " +
+                                                  std::to_string(geometry_.iSrcWidth) + "x" +
+                                                  std::to_string(geometry_.iSrcHeight)};
+        FCU_IMAGE_S src = LibrarySource(desc, fullRange, scratch_);
+        r.buffer = AllocateBuffer(ResultBytes(geometry_, request));
+        FCU_IMAGE_S dst{};
+        dst.pu8Y = r.buffer.data.get();
+        FCU_PROC_OUT_S record{};
+        record.pstImage = &dst;
+        FCU_PROC_PARAM_S req = request;
+        req.iOutline = 0;
+        Check(QmAlgo_FCU_Process(handle, &src, &req, &record), "the view request");
+
+        const uint8_t *const begin = r.buffer.data.get();
+        const uint8_t *const end = begin + r.buffer.size;
+        if (dst.iWidth <= 0 || dst.iHeight <= 0 || dst.pu8U == nullptr || dst.pu8V == nullptr)
+            throw LibraryError{FCU_ERR_PARAM, "the library produced no view for this request"};
+        const size_t luma = static_cast<size_t>(dst.iWidth) * static_cast<size_t>(dst.iHeight);
+        const size_t chroma = static_cast<size_t>(ChromaSide(dst.iWidth)) * static_cast<size_t>(ChromaSide(dst.iHeight));
+        r.width = dst.iWidth;
+        r.height = dst.iHeight;
+        if (req.iViewMode == FCU_MODE_SOURCE && luma / 4 != chroma) {
+            // The copy of a source with odd sides holds (W * H) / 4 bytes of
+            // each chroma plane, less than the plane: the rest is the
+            // source's own, as the fcu program completes it.
+            Buffer full = AllocateBuffer(I420Bytes(r.width, r.height));
+            const size_t copied = luma / 4;
+            uint8_t *y = full.data.get();
+            std::memcpy(y, dst.pu8Y, luma);
+            std::memcpy(y + luma, dst.pu8U, copied);
+            std::memcpy(y + luma + copied, src.pu8U + copied, chroma - copied);
+            std::memcpy(y + luma + chroma, dst.pu8V, copied);
+            std::memcpy(y + luma + chroma + copied, src.pu8V + copied, chroma - copied);
+            r.buffer = std::move(full);
+            r.offsetU = luma;
+            r.offsetV = luma + chroma;
+            return;
+        }
+        if (dst.pu8Y != begin || dst.pu8U < begin || dst.pu8V < begin || dst.pu8U + chroma > end ||
+            dst.pu8V + chroma > end || begin + luma > end)
+            throw LibraryError{FCU_ERR_PARAM, "the view came out larger than its buffer"};
+        r.offsetU = static_cast<size_t>(dst.pu8U - begin);
+        r.offsetV = static_cast<size_t>(dst.pu8V - begin);
+    }
+
+    std::mutex mutex_;
+    void *handle_ = nullptr;
+    FCU_GEOMETRY_S geometry_{};
+    std::atomic<int32_t> width_{0};
+    std::atomic<int32_t> height_{0};
+    SourceScratch scratch_;
+};
+
+FCU_PROC_PARAM_S Request(int32_t mode, int32_t mount, float angle, float x, float y, float zoom, int32_t outWidth,
+                         int32_t outHeight, int32_t channel, int32_t sizeMode)
+{
+    FCU_PROC_PARAM_S req{};
+    req.iMountType = mount;
+    req.iViewMode = mode;
+    req.iPtzChannel = channel;
+    req.f32PosX = x;
+    req.f32PosY = y;
+    req.f32Zoom = zoom;
+    req.iOutWidth = outWidth;
+    req.iOutHeight = outHeight;
+    req.f32Angle = angle;
+    req.iSizeMode = sizeMode;
+    return req;
+}
+
+py::array BGRToI420Array(py::handle bgr, bool fullRange)
+{
+    if (!py::isinstance<py::array>(bgr) || py::reinterpret_borrow<py::array>(bgr).ndim() != 3)
+        Refuse("a BGR frame is one (H, W, 3) uint8 array");
+    py::array a = py::reinterpret_borrow<py::array>(bgr);
+    if (a.shape(0) < 2 || a.shape(1) < 2 || (a.shape(0) & 1) != 0 || (a.shape(1) & 1) != 0 || a.shape(0) > 10240 ||
+        a.shape(1) > 10240)
+        Refuse("a BGR frame for one I420 block needs even sides of 2 to 10240 pixels, not " + Shape(a));
+    const int32_t h = static_cast<int32_t>(a.shape(0));
+    const int32_t w = static_cast<int32_t>(a.shape(1));
+    std::vector<py::array> keep;
+    ptrdiff_t stride = 0;
+    const uint8_t *p = CheckPlane(a, "the BGR frame", {h, w, 3}, stride, keep);
+    Buffer out = AllocateBuffer(I420Bytes(w, h));
+    {
+        py::gil_scoped_release unlocked;
+        BGRToI420(p, stride, w, h, fullRange, out.data.get());
+    }
+    const py::capsule owner = Owner(out);
+    return Plane(owner, static_cast<const uint8_t *>(owner.get_pointer()), {h * 3 / 2, w});
+}
+
+py::array I420ToBGRArray(py::handle i420, bool fullRange)
+{
+    if (!py::isinstance<py::array>(i420) || py::reinterpret_borrow<py::array>(i420).ndim() != 2)
+        Refuse("an I420 frame is one (H * 3 / 2, W) uint8 array");
+    py::array a = py::reinterpret_borrow<py::array>(i420);
+    if (a.shape(0) % 3 != 0 || a.shape(1) < 2 || a.shape(0) < 3 || (a.shape(1) & 1) != 0 || ((a.shape(0) / 3) & 1) != 0 ||
+        a.shape(1) > 10240 || a.shape(0) / 3 * 2 > 10240)
+        Refuse("an I420 block has the shape (H * 3 / 2, W) with even H and W up to 10240, not " + Shape(a));
+    const int32_t w = static_cast<int32_t>(a.shape(1));
+    const int32_t h = static_cast<int32_t>(a.shape(0) / 3 * 2);
+    std::vector<py::array> keep;
+    ptrdiff_t stride = 0;
+    const uint8_t *p = CheckPlane(a, "the I420 frame", {a.shape(0), w}, stride, keep);
+    if (stride != w)
+        Refuse("a one-block I420 frame must be packed");
+    const size_t luma = static_cast<size_t>(w) * static_cast<size_t>(h);
+    const I420Planes planes{p, p + luma, p + luma + luma / 4, w, h};
+    Buffer out;
+    {
+        py::gil_scoped_release unlocked;
+        out = ToBGR(planes, fullRange);
+    }
+    const py::capsule owner = Owner(out);
+    return Plane(owner, static_cast<const uint8_t *>(owner.get_pointer()), {h, w, 3});
+}
+
+} // namespace
+} // namespace qm_fcu_py
+
+PYBIND11_MODULE(_qm_fcu, m)
+{
+    using namespace qm_fcu_py;
+    m.doc() = "The compiled half of qm_fcu: one library handle per Handle, frames as numpy arrays.";
+    m.attr("__version__") = QM_FCU_VERSION;
+    py::register_exception_translator(&TranslateErrors);
+
+    m.attr("MOUNT_WALL") = FCU_MOUNT_WALL;
+    m.attr("MOUNT_DESKTOP") = FCU_MOUNT_DESKTOP;
+    m.attr("MOUNT_CEILING") = FCU_MOUNT_CEILING;
+    m.attr("MODE_SOURCE") = FCU_MODE_SOURCE;
+    m.attr("MODE_PTZ") = FCU_MODE_PTZ;
+    m.attr("MODE_PANO180") = FCU_MODE_PANO180;
+    m.attr("MODE_PANO360") = FCU_MODE_PANO360;
+    m.attr("MODE_REMAP") = FCU_MODE_REMAP;
+    m.attr("SIZE_MODE_MAX") = FCU_SIZE_MODE_MAX;
+    m.attr("ERR_PARAM") = FCU_ERR_PARAM;
+    m.attr("ERR_NULLPTR") = FCU_ERR_NULLPTR;
+    m.attr("ERR_NOMEM") = FCU_ERR_NOMEM;
+
+    py::class_<Handle>(m, "Handle", "One configured library handle; calls on it are serialised.")
+        .def(py::init<int32_t, int32_t, float, float, float, float, bool>(), py::arg("width"), py::arg("height"),
+             py::arg("left"), py::arg("right"), py::arg("top"), py::arg("bottom"), py::arg("tables"))
+        .def("close", &Handle::Close, "Releases the library handle; later calls raise NullPtrError.")
+        .def("ctrl", &Handle::Ctrl, py::arg("width"), py::arg("height"), py::arg("left"), py::arg("right"),
+             py::arg("top"), py::arg("bottom"), py::arg("table_mode"), "QmAlgo_FCU_Ctrl with this configuration.")
+        .def("geometry", &Handle::Geometry, "QmAlgo_FCU_GetGeometry as a dict.")
+        .def(
+            "view",
+            [](Handle &h, py::handle frame, const std::string &format, const std::string &out, bool fullRange,
+               int32_t mode, int32_t mount, float angle, float x, float y, float zoom, int32_t outWidth,
+               int32_t outHeight, int32_t channel, int32_t sizeMode) {
+                return h.View(frame, format, out, fullRange,
+                              Request(mode, mount, angle, x, y, zoom, outWidth, outHeight, channel, sizeMode));
+            },
+            py::arg("frame"), py::arg("format"), py::arg("out"), py::arg("full_range"), py::arg("mode"),
+            py::arg("mount"), py::arg("angle"), py::arg("x"), py::arg("y"), py::arg("zoom"), py::arg("out_width"),
+            py::arg("out_height"), py::arg("channel"), py::arg("size_mode"), "One view of a frame.")
+        .def(
+            "outline",
+            [](Handle &h, int32_t mode, int32_t mount, float x, float y, float zoom, int32_t outWidth,
+               int32_t outHeight, int32_t channel, int32_t sizeMode) {
+                return h.Outline(Request(mode, mount, 0.0f, x, y, zoom, outWidth, outHeight, channel, sizeMode));
+            },
+            py::arg("mode"), py::arg("mount"), py::arg("x"), py::arg("y"), py::arg("zoom"), py::arg("out_width"),
+            py::arg("out_height"), py::arg("channel"), py::arg("size_mode"),
+            "The outline of a PTZ window: a list of (N, 2) float32 arrays.")
+        .def(
+            "point_transform",
+            [](Handle &h, int32_t mount, float x, float y, int32_t srcMode, int32_t dstMode, int32_t zoom,
+               int32_t sizeMode) {
+                FCU_POINT_PARAM_S req{};
+                req.iMountType = mount;
+                req.f32PosX = x;
+                req.f32PosY = y;
+                req.iSrcMode = srcMode;
+                req.iDstMode = dstMode;
+                req.iZoom = zoom;
+                req.iSizeMode = sizeMode;
+                return h.PointTransform(req);
+            },
+            py::arg("mount"), py::arg("x"), py::arg("y"), py::arg("src_mode"), py::arg("dst_mode"), py::arg("zoom"),
+            py::arg("size_mode"), "QmAlgo_FCU_Point_Transform: (x, y).")
+        .def(
+            "correct_point",
+            [](Handle &h, int32_t mode, int32_t mount, float x, float y, float zoom, int32_t sizeMode) {
+                return h.CorrectPoint(Request(mode, mount, 0.0f, 0.0f, 0.0f, zoom, 0, 0, 0, sizeMode), x, y);
+            },
+            py::arg("mode"), py::arg("mount"), py::arg("x"), py::arg("y"), py::arg("zoom"), py::arg("size_mode"),
+            "QmAlgo_FCU_CorrectPoint: (x, y, zoom used).");
+
+    m.def("bgr_to_i420", &BGRToI420Array, py::arg("bgr"), py::arg("full_range") = false,
+          "BGR (H, W, 3) to one I420 block (H * 3 / 2, W), with libyuv.");
+    m.def("i420_to_bgr", &I420ToBGRArray, py::arg("i420"), py::arg("full_range") = false,
+          "One I420 block (H * 3 / 2, W) to BGR (H, W, 3), with libyuv.");
+    m.def(
+        "detect_circle",
+        [](py::handle) -> py::object {
+            throw NotAvailable{"circle detection is not in this build of the library: give rect=(left, right, "
+                               "top, bottom)"};
+        },
+        py::arg("luma"), "Finds the fisheye circle's rectangle in a luma plane (needs the library's detector).");
+}
