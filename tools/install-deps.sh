@@ -20,7 +20,8 @@ pkgs_fcu="libcli11-dev libpng-dev libjpeg-dev libyuv-dev"
 pkgs_test="binutils libgtest-dev libgmock-dev"
 pkgs_bench="libbenchmark-dev"
 pkgs_sanitize="clang libclang-rt-14-dev"
-pkgs_python="libyuv-dev pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-setuptools"
+pkgs_python="libyuv-dev pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-setuptools \
+python3-pip python3-venv"
 
 # The purposes each job needs.
 job_lib="lib"
