@@ -112,7 +112,7 @@ class Handle:
                                    for i in range(line.iPointNum)], dtype=np.float32).reshape(-1, 2))
         return lines
 
-    def prepare(self, frame: np.ndarray, mode, mount, angle=0.0, result_bytes=None):
+    def prepare(self, frame: np.ndarray, mount, mode, angle=0.0, result_bytes=None):
         """Records for one contiguous I420 block into a preallocated result,
         for timing the bare call."""
         src = Image(iWidth=self.width, iHeight=self.height,
