@@ -558,11 +558,13 @@ class Handle {
             r.offsetV = luma + chroma;
             return;
         }
-        if (dst.pu8Y != begin || dst.pu8U < begin || dst.pu8V < begin || dst.pu8U + chroma > end ||
-            dst.pu8V + chroma > end || begin + luma > end)
+        // Every view lies as Y, U, V back to back from the buffer's start,
+        // the layout the one-block form of a result takes.
+        if (dst.pu8Y != begin || dst.pu8U != begin + luma || dst.pu8V != begin + luma + chroma ||
+            begin + luma + 2 * chroma > end)
             throw LibraryError{FCU_ERR_PARAM, "the view came out larger than its buffer"};
-        r.offsetU = static_cast<size_t>(dst.pu8U - begin);
-        r.offsetV = static_cast<size_t>(dst.pu8V - begin);
+        r.offsetU = luma;
+        r.offsetV = luma + chroma;
     }
 
     std::mutex mutex_;

@@ -83,17 +83,19 @@ def _forms(planes):
     h, w = y.shape
     hc, wc = u.shape
     uv = np.stack([u, v], axis=-1)
+    even = w % 2 == 0 and h % 2 == 0
     wide_y = np.zeros((h, w + 40), np.uint8)
     wide_y[:, 8:8 + w] = y
     wide_u = np.zeros((hc, wc + 24), np.uint8)
     wide_u[:, 4:4 + wc] = u
     wide_v = np.zeros((2 * hc, wc), np.uint8)
     wide_v[::2] = v
-    nv12 = np.concatenate([y, uv.reshape(hc, 2 * wc)])
-    wide_nv12 = np.zeros((nv12.shape[0], w + 16), np.uint8)
-    wide_nv12[:, 16:] = nv12
+    nv12 = np.concatenate([y, uv.reshape(hc, 2 * wc)]) if even else None
+    wide_nv12 = np.zeros((h * 3 // 2, w + 16), np.uint8)
+    if nv12 is not None:
+        wide_nv12[:, 16:] = nv12
     return {
-        "block": (block(planes), None),
+        "block": (block(planes) if even else None, None),
         "planes": ((y, u, v), None),
         "list of planes": ([y, u, v], None),
         "strided planes": ((wide_y[:, 8:8 + w], wide_u[:, 4:4 + wc], wide_v[::2]), None),
@@ -104,12 +106,20 @@ def _forms(planes):
     }
 
 
-@pytest.mark.parametrize("view,s", [("pano360", {"angle": 20.0}), ("ptz", {"x": 0.6, "y": 0.3}), ("source", {})])
-def test_every_input_form_gives_the_same_bytes(view, s):
-    planes = noise_frame(1080, 1080, seed=7)
-    c = corrector(1080, 1080, FULL, "ceiling", True)
+@pytest.mark.parametrize("w,h,view,s", [
+    (1080, 1080, "pano360", {"angle": 20.0}),
+    (1080, 1080, "ptz", {"x": 0.6, "y": 0.3}),
+    (1080, 1080, "source", {}),
+    (641, 479, "source", {}),
+    (641, 479, "ptz", {"x": 0.4, "y": 0.6}),
+])
+def test_every_input_form_gives_the_same_bytes(w, h, view, s):
+    planes = noise_frame(w, h, seed=7)
+    c = corrector(w, h, FULL, "ceiling", w % 2 == 0)
     want = raw_bytes(render(c, view, planes, s))
     for name, (frame, fmt) in _forms(planes).items():
+        if "block" in name and (w % 2 or h % 2):
+            continue  # odd sides have no one-block form
         got = render(c, view, frame, s, fmt=fmt, out="i420_planes")
         assert raw_bytes(got) == want, name
 
