@@ -33,11 +33,6 @@ bool Packed(const FrameDesc &f, int plane, size_t rowBytes)
 
 } // namespace
 
-size_t I420Bytes(int64_t width, int64_t height)
-{
-    return static_cast<size_t>(width * height + 2 * (((width + 1) >> 1) * ((height + 1) >> 1)));
-}
-
 void Buffer::Free::operator()(uint8_t *p) const { std::free(p); }
 
 Buffer AllocateBuffer(size_t bytes)

@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "fcu_result_size.h"
 #include "qm_algo_fcu.h"
 
 namespace qm_fcu_py {
+
+using fcu_tools::I420Bytes;
 
 // A refusal: a library code (FCU_ERR_*) and a message for the caller.
 struct LibraryError {
@@ -46,9 +49,6 @@ struct FrameDesc {
 };
 
 inline int32_t ChromaSide(int32_t side) { return (side + 1) >> 1; }
-
-// Bytes of a contiguous I420 frame: W * H + 2 * Wc * Hc.
-size_t I420Bytes(int64_t width, int64_t height);
 
 // A block of bytes from malloc, handed to Python as the owner of the arrays
 // that look into it.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fcu_result_size.h"
 #include "frame.h"
 #include "qm_algo_fcu.h"
 
@@ -260,31 +261,6 @@ py::array Plane(const py::capsule &owner, const uint8_t *p, std::initializer_lis
     return py::array(py::dtype::of<uint8_t>(), dims, strides, p, owner);
 }
 
-// Bytes of the result buffer of a request: the largest a view of this
-// request can be (PTZ views of the ceiling and desktop mounts come out at
-// their window's size, at most the largest window the circle allows; wall
-// views at the requested output size).
-size_t ResultBytes(const FCU_GEOMETRY_S &g, const FCU_PROC_PARAM_S &req)
-{
-    switch (req.iViewMode) {
-    case FCU_MODE_SOURCE:
-        return I420Bytes(g.iSrcWidth, g.iSrcHeight);
-    case FCU_MODE_PANO360:
-    case FCU_MODE_PANO180:
-        return I420Bytes(g.iPanoViewWidth, g.iPanoViewHeight);
-    case FCU_MODE_PTZ: {
-        const int64_t r = g.iRadius;
-        const int64_t maxW = (((14 * r) / 10) / 8) * 8;
-        const int64_t maxH = (((8 * r) / 10) / 4) * 4;
-        const int64_t baseW = (static_cast<int64_t>(req.iOutWidth) / 8) * 8;
-        const int64_t baseH = (((75 * static_cast<int64_t>(req.iOutHeight)) / 100) / 4) * 4;
-        return I420Bytes(std::max<int64_t>(maxW, baseW), std::max<int64_t>(maxH, baseH));
-    }
-    default:
-        return I420Bytes(g.iLookupWidth, g.iLookupHeight);
-    }
-}
-
 // ---------------------------------------------------------------- the handle
 
 class Handle {
@@ -444,17 +420,11 @@ class Handle {
             Check(QmAlgo_FCU_Process(Live(), nullptr, &req, &record), "the outline request");
         }
         py::list lines;
-        const int32_t count = std::min<int32_t>(std::max<int32_t>(outline.iLineNum, 0), FCU_OUTLINE_MAX_LINES);
-        const FCU_POINTF_S *const begin = points.data();
-        const FCU_POINTF_S *const end = begin + points.size();
-        for (int32_t j = 0; j < count; ++j) {
-            const FCU_POLYLINE_S &line = outline.astLine[j];
-            if (line.iPointNum <= 0 || line.pstPoints < begin || line.pstPoints + line.iPointNum > end)
-                continue;
-            py::array_t<float> a({static_cast<py::ssize_t>(line.iPointNum), static_cast<py::ssize_t>(2)});
-            std::memcpy(a.mutable_data(), line.pstPoints, sizeof(FCU_POINTF_S) * static_cast<size_t>(line.iPointNum));
+        fcu_tools::ForEachOutlineLine(outline, points.data(), [&](const FCU_POINTF_S *p, int32_t n) {
+            py::array_t<float> a({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(2)});
+            std::memcpy(a.mutable_data(), p, sizeof(FCU_POINTF_S) * static_cast<size_t>(n));
             lines.append(a);
-        }
+        });
         return lines;
     }
 
@@ -524,7 +494,7 @@ class Handle {
                                                   std::to_string(geometry_.iSrcWidth) + "x" +
                                                   std::to_string(geometry_.iSrcHeight)};
         FCU_IMAGE_S src = LibrarySource(desc, fullRange, scratch_);
-        r.buffer = AllocateBuffer(ResultBytes(geometry_, request));
+        r.buffer = AllocateBuffer(fcu_tools::ResultBytes(geometry_, request));
         FCU_IMAGE_S dst{};
         dst.pu8Y = r.buffer.data.get();
         FCU_PROC_OUT_S record{};

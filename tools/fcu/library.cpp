@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "error.h"
+#include "fcu_result_size.h"
 
 namespace fcu {
 namespace {
@@ -35,11 +36,6 @@ const char *MountOfCode(int32_t code)
     default:
         return "ceiling";
     }
-}
-
-size_t I420Bytes(int64_t w, int64_t h)
-{
-    return static_cast<size_t>(w * h + 2 * (((w + 1) >> 1) * ((h + 1) >> 1)));
 }
 
 // Copies one plane of rows back to back.
@@ -119,29 +115,6 @@ std::string DescribeRequest(const FCU_PROC_PARAM_S &request)
     return std::string(ViewOfCode(request.iViewMode)) + " view (" + MountOfCode(request.iMountType) + " mount)";
 }
 
-size_t ResultBytes(const FCU_GEOMETRY_S &g, const FCU_PROC_PARAM_S &request)
-{
-    switch (request.iViewMode) {
-    case FCU_MODE_SOURCE:
-        return I420Bytes(g.iSrcWidth, g.iSrcHeight);
-    case FCU_MODE_PANO360:
-    case FCU_MODE_PANO180: // the bytes of the 360-degree panorama
-        return I420Bytes(g.iPanoViewWidth, g.iPanoViewHeight);
-    case FCU_MODE_PTZ: {
-        // Ceiling and desktop views come out at the window's size, at most
-        // the largest window; wall views at the requested output size.
-        const int64_t r = g.iRadius;
-        const int64_t maxW = (((14 * r) / 10) / 8) * 8;
-        const int64_t maxH = (((8 * r) / 10) / 4) * 4;
-        const int64_t baseW = (static_cast<int64_t>(request.iOutWidth) / 8) * 8;
-        const int64_t baseH = (((75 * static_cast<int64_t>(request.iOutHeight)) / 100) / 4) * 4;
-        return I420Bytes(std::max<int64_t>(maxW, baseW), std::max<int64_t>(maxH, baseH));
-    }
-    default:
-        return I420Bytes(g.iLookupWidth, g.iLookupHeight);
-    }
-}
-
 void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_S &request, Frame &result)
 {
     const FCU_GEOMETRY_S &g = handle.Geometry();
@@ -155,7 +128,7 @@ void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_
     in.pu8U = src.U();
     in.pu8V = src.V();
 
-    std::vector<uint8_t> buffer(ResultBytes(g, request));
+    std::vector<uint8_t> buffer(fcu_tools::ResultBytes(g, request));
     FCU_IMAGE_S out{};
     out.pu8Y = buffer.data();
     FCU_PROC_OUT_S record{};
@@ -206,15 +179,9 @@ std::vector<Polyline> TraceOutline(const Handle &handle, const FCU_PROC_PARAM_S 
                     LibraryError(ret));
 
     std::vector<Polyline> lines;
-    const int32_t count = std::min<int32_t>(std::max<int32_t>(outline.iLineNum, 0), FCU_OUTLINE_MAX_LINES);
-    const FCU_POINTF_S *const begin = points.data();
-    const FCU_POINTF_S *const end = begin + points.size();
-    for (int32_t j = 0; j < count; ++j) {
-        const FCU_POLYLINE_S &line = outline.astLine[j];
-        if (line.iPointNum <= 0 || line.pstPoints < begin || line.pstPoints + line.iPointNum > end)
-            continue;
-        lines.emplace_back(line.pstPoints, line.pstPoints + line.iPointNum);
-    }
+    fcu_tools::ForEachOutlineLine(outline, points.data(), [&](const FCU_POINTF_S *p, int32_t n) {
+        lines.emplace_back(p, p + n);
+    });
     return lines;
 }
 

@@ -44,11 +44,6 @@ class Handle {
     std::string what_;
 };
 
-// Bytes of the result buffer of a request, by the sizes the header
-// documents. For a PTZ view: the largest result the circle allows, or the
-// requested output size if that is larger.
-size_t ResultBytes(const FCU_GEOMETRY_S &geometry, const FCU_PROC_PARAM_S &request);
-
 // One corrected view of `source` (a frame of the configured size) into
 // `result`. Throws an Error naming the input, the view and the library code.
 void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_S &request, Frame &result);
