@@ -58,6 +58,8 @@ __version__: str = _qm_fcu.__version__
 __all__ = [
     "Corrector",
     "Geometry",
+    "Circle",
+    "detect_circle",
     "Error",
     "ParamError",
     "NullPtrError",
@@ -210,10 +212,67 @@ def _choice(value, what: str, allowed: Sequence[str]) -> str:
     return value
 
 
-def _detect_rect(frame, width: int, height: int) -> Rect:
-    """The circle's rectangle found in a frame (rect="auto")."""
-    luma = frame[0] if isinstance(frame, (tuple, list)) else frame
-    return tuple(_qm_fcu.detect_circle(luma))  # type: ignore[return-value]
+@dataclass(frozen=True)
+class Circle:
+    """A fisheye circle found in a frame by :func:`detect_circle`."""
+
+    left: float  #: the rectangle Corrector takes (edges may lie outside 0..1
+    right: float  #: when the frame cuts the circle off)
+    top: float
+    bottom: float
+    elliptic: bool  #: anamorphic: the ellipse is not a circle in pixels
+    confidence: float  #: 0..1
+    center_x: float  #: pixels of the frame
+    center_y: float
+    radius_x: float
+    radius_y: float
+
+    @property
+    def rect(self) -> Rect:
+        """(left, right, top, bottom), as ``Corrector(rect=...)`` takes it."""
+        return (self.left, self.right, self.top, self.bottom)
+
+
+def _frame_size(frame, fmt: Optional[str]) -> Tuple[int, int]:
+    """(width, height) of a frame of any form."""
+    if frame is None:
+        raise NullPtrError("no frame given")
+    first = frame[0] if isinstance(frame, (tuple, list)) and len(frame) > 0 else frame
+    if not isinstance(first, np.ndarray) or first.ndim not in (2, 3):
+        raise ParamError("a frame must be a numpy array or a sequence of plane arrays, not %r" % type(frame).__name__)
+    rows, width = first.shape[0], first.shape[1]
+    if isinstance(frame, (tuple, list)) or first.ndim == 3 or fmt == "bgr":
+        return width, rows
+    if rows % 3 != 0:
+        raise ParamError("a one-block frame has H * 3 / 2 rows, not %d" % rows)
+    return width, rows // 3 * 2
+
+
+def detect_circle(frame: Frame, fmt: Optional[str] = None, full_range: bool = False) -> Circle:
+    """Finds the fisheye circle in a frame of any form, with the library's
+    detector (on the luma plane; BGR frames are converted first).
+
+    Raises:
+        NoCircleError: no circle was found.
+        NotAvailableError: the library this package was built against has
+            no detector.
+    """
+    if not _qm_fcu.HAS_DETECTOR:
+        _qm_fcu.detect_circle(None, "", 0, 0, False)  # raises NotAvailableError
+    w, h = _frame_size(frame, fmt)
+    found = _qm_fcu.detect_circle(frame, _choice(fmt, "fmt", _FORMATS), w, h, _bool(full_range, "full_range"))
+    return Circle(**found)
+
+
+def _detect_rect(frame, fmt: Optional[str], full_range: bool, width: int, height: int) -> Rect:
+    """The circle's rectangle found in ``frame`` (rect="auto")."""
+    if not _qm_fcu.HAS_DETECTOR:
+        _qm_fcu.detect_circle(None, "", 0, 0, False)  # raises NotAvailableError
+    if frame is None:
+        raise ParamError("rect='auto' finds the circle in a frame: pass frame=")
+    if _frame_size(frame, fmt) != (width, height):
+        raise ParamError("the frame is %dx%d, the corrector is for %dx%d" % (*_frame_size(frame, fmt), width, height))
+    return detect_circle(frame, fmt, full_range).rect
 
 
 # ---------------------------------------------------------------- the corrector
@@ -238,7 +297,7 @@ class Corrector:
             only on a reconfigured handle).
         full_range: BGR frames in and out are full-range YUV (the JPEG form)
             instead of BT.601 limited range.
-        frame: the frame ``rect="auto"`` looks at.
+        frame: the frame ``rect="auto"`` looks at (``fmt`` as for the views).
 
     Raises:
         ParamError: a size or rectangle the library refuses.
@@ -256,6 +315,7 @@ class Corrector:
         outlines: bool = False,
         full_range: bool = False,
         frame: Optional[Frame] = None,
+        fmt: Optional[str] = None,
     ) -> None:
         self._width = _int(width, "width")
         self._height = _int(height, "height")
@@ -264,7 +324,7 @@ class Corrector:
         self.full_range = _bool(full_range, "full_range")
         _bool(outlines, "outlines")
         if isinstance(rect, str) and rect == "auto":
-            rect = _detect_rect(frame, self._width, self._height)
+            rect = _detect_rect(frame, fmt, self.full_range, self._width, self._height)
         self._rect = _rect(rect)
         self._h = _qm_fcu.Handle(self._width, self._height, *self._rect, self._tables)
         if outlines:
@@ -318,6 +378,7 @@ class Corrector:
         rebuild: bool = True,
         *,
         frame: Optional[Frame] = None,
+        fmt: Optional[str] = None,
     ) -> None:
         """Reconfigures the live corrector (QmAlgo_FCU_Ctrl).
 
@@ -335,7 +396,7 @@ class Corrector:
         if rect is None:
             r = self._rect
         elif isinstance(rect, str) and rect == "auto":
-            r = _rect(_detect_rect(frame, w, h))
+            r = _rect(_detect_rect(frame, fmt, self.full_range, w, h))
         else:
             r = _rect(rect)
         self._h.ctrl(w, h, *r, 2 if rebuild else 0)

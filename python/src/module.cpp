@@ -60,6 +60,21 @@ void TranslateErrors(std::exception_ptr p)
     }
 }
 
+// "the pano360 view (ceiling mount)" for messages.
+std::string DescribeView(const FCU_PROC_PARAM_S &req)
+{
+    const char *view = req.iViewMode == FCU_MODE_SOURCE    ? "source"
+                       : req.iViewMode == FCU_MODE_PANO360 ? "pano360"
+                       : req.iViewMode == FCU_MODE_PANO180 ? "pano180"
+                       : req.iViewMode == FCU_MODE_PTZ     ? "ptz"
+                                                           : "lookup";
+    const char *mount = req.iMountType == FCU_MOUNT_WALL      ? "wall"
+                        : req.iMountType == FCU_MOUNT_DESKTOP ? "desktop"
+                        : req.iMountType == FCU_MOUNT_CEILING ? "ceiling"
+                                                              : "unknown";
+    return std::string("the ") + view + " view (" + mount + " mount)";
+}
+
 // ---------------------------------------------------------------- frames in
 
 // The form a frame has in Python, which is also the form a result is given
@@ -417,7 +432,7 @@ class Handle {
             FCU_PROC_PARAM_S req = request;
             req.iOutline = 1;
             std::lock_guard<std::mutex> lock(mutex_);
-            Check(QmAlgo_FCU_Process(Live(), nullptr, &req, &record), "the outline request");
+            Check(QmAlgo_FCU_Process(Live(), nullptr, &req, &record), "the outline onto " + DescribeView(req));
         }
         py::list lines;
         fcu_tools::ForEachOutlineLine(outline, points.data(), [&](const FCU_POINTF_S *p, int32_t n) {
@@ -501,12 +516,12 @@ class Handle {
         record.pstImage = &dst;
         FCU_PROC_PARAM_S req = request;
         req.iOutline = 0;
-        Check(QmAlgo_FCU_Process(handle, &src, &req, &record), "the view request");
+        Check(QmAlgo_FCU_Process(handle, &src, &req, &record), DescribeView(req));
 
         const uint8_t *const begin = r.buffer.data.get();
         const uint8_t *const end = begin + r.buffer.size;
         if (dst.iWidth <= 0 || dst.iHeight <= 0 || dst.pu8U == nullptr || dst.pu8V == nullptr)
-            throw LibraryError{FCU_ERR_PARAM, "the library produced no view for this request"};
+            throw LibraryError{FCU_ERR_PARAM, "the library produced no picture for " + DescribeView(req)};
         const size_t luma = static_cast<size_t>(dst.iWidth) * static_cast<size_t>(dst.iHeight);
         const size_t chroma = static_cast<size_t>(ChromaSide(dst.iWidth)) * static_cast<size_t>(ChromaSide(dst.iHeight));
         r.width = dst.iWidth;
@@ -610,6 +625,52 @@ py::array I420ToBGRArray(py::handle i420, bool fullRange)
     return Plane(owner, static_cast<const uint8_t *>(owner.get_pointer()), {h, w, 3});
 }
 
+// The circle detector, when the library has one (its header then names
+// FCU_ERR_NOCIRCLE): it looks at the luma plane of a frame of any form.
+#if defined(FCU_ERR_NOCIRCLE)
+constexpr bool kHasDetector = true;
+
+py::dict DetectCircle(py::handle frame, const std::string &format, int32_t width, int32_t height, bool fullRange)
+{
+    std::vector<py::array> keep;
+    Form form = Form::I420;
+    const FrameDesc desc = ParseFrame(frame, format, width, height, form, keep);
+    FCU_CIRCLE_S c{};
+    {
+        py::gil_scoped_release unlocked;
+        const uint8_t *y = desc.plane[0];
+        ptrdiff_t stride = desc.stride[0];
+        std::vector<uint8_t> luma;
+        if (desc.format == Format::BGR) {
+            luma.resize(I420Bytes(width, height));
+            BGRToI420(desc.plane[0], desc.stride[0], width, height, fullRange, luma.data());
+            y = luma.data();
+            stride = width;
+        }
+        Check(QmAlgo_FCU_DetectCircle(y, width, height, static_cast<int32_t>(stride), &c), "to find a circle");
+    }
+    py::dict d;
+    d["left"] = c.f32Left;
+    d["right"] = c.f32Right;
+    d["top"] = c.f32Top;
+    d["bottom"] = c.f32Bottom;
+    d["elliptic"] = c.iElliptic != 0;
+    d["confidence"] = c.f32Confidence;
+    d["center_x"] = c.f32CenterX;
+    d["center_y"] = c.f32CenterY;
+    d["radius_x"] = c.f32RadiusX;
+    d["radius_y"] = c.f32RadiusY;
+    return d;
+}
+#else
+constexpr bool kHasDetector = false;
+
+py::dict DetectCircle(py::handle, const std::string &, int32_t, int32_t, bool)
+{
+    throw NotAvailable{"circle detection is not in this build of the library: give rect=(left, right, top, bottom)"};
+}
+#endif
+
 } // namespace
 } // namespace qm_fcu_py
 
@@ -688,11 +749,8 @@ PYBIND11_MODULE(_qm_fcu, m)
           "BGR (H, W, 3) to one I420 block (H * 3 / 2, W), with libyuv.");
     m.def("i420_to_bgr", &I420ToBGRArray, py::arg("i420"), py::arg("full_range") = false,
           "One I420 block (H * 3 / 2, W) to BGR (H, W, 3), with libyuv.");
-    m.def(
-        "detect_circle",
-        [](py::handle) -> py::object {
-            throw NotAvailable{"circle detection is not in this build of the library: give rect=(left, right, "
-                               "top, bottom)"};
-        },
-        py::arg("luma"), "Finds the fisheye circle's rectangle in a luma plane (needs the library's detector).");
+    m.attr("HAS_DETECTOR") = kHasDetector;
+    m.def("detect_circle", &DetectCircle, py::arg("frame"), py::arg("format"), py::arg("width"), py::arg("height"),
+          py::arg("full_range"),
+          "QmAlgo_FCU_DetectCircle on the luma plane of a frame: a dict of FCU_CIRCLE_S's fields.");
 }

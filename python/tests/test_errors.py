@@ -135,12 +135,27 @@ def test_library_refusals_carry_their_code(frame):
     ((1080, 1080), {"rect": "full"}, P),
     ((1080, 1080), {"rect": FULL, "mount": "floor"}, P),
     ((1080, 1080), {"rect": FULL, "tables": "yes"}, P),
-    ((1080, 1080), {}, qm_fcu.NotAvailableError),
-    ((1080, 1080), {"rect": "auto", "frame": np.zeros((1620, 1080), np.uint8)}, qm_fcu.NotAvailableError),
 ])
 def test_bad_configurations_are_refused(args, kw, exc):
     with pytest.raises(exc):
         qm_fcu.Corrector(*args, **kw)
+
+
+def test_auto_rect_needs_the_detector_and_a_frame():
+    dark = np.zeros((1620, 1080), np.uint8)
+    if not qm_fcu._qm_fcu.HAS_DETECTOR:
+        for kw in ({}, {"rect": "auto", "frame": dark}):
+            with pytest.raises(qm_fcu.NotAvailableError, match="give rect="):
+                qm_fcu.Corrector(1080, 1080, **kw)
+        with pytest.raises(qm_fcu.NotAvailableError):
+            qm_fcu.detect_circle(dark)
+        return
+    with pytest.raises(P):
+        qm_fcu.Corrector(1080, 1080)  # no frame to look at
+    with pytest.raises(P):
+        qm_fcu.Corrector(1080, 1080, frame=block(noise_frame(1920, 1080)))
+    with pytest.raises(qm_fcu.NoCircleError):
+        qm_fcu.Corrector(1080, 1080, frame=dark)
 
 
 def test_exception_classes():
