@@ -58,7 +58,10 @@ class FcuProgram:
         self.tmp = tmp_path
 
     def run(self, *args) -> str:
-        res = subprocess.run([self.path, *map(str, args)], capture_output=True, text=True)
+        # A sanitizer runtime preloaded into the interpreter is not the fcu
+        # program's own (a sanitized fcu carries its runtime inside).
+        env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+        res = subprocess.run([self.path, *map(str, args)], capture_output=True, text=True, env=env)
         assert res.returncode == 0, res.stderr
         return res.stdout
 
@@ -79,6 +82,11 @@ def fcu(tmp_path):
     if not path or not os.path.exists(path):
         pytest.skip("the fcu program is not built (FCU_BUILD_TOOLS)")
     return FcuProgram(path, tmp_path)
+
+
+#: Set by CTest when the extension is built with a sanitizer: figures of
+#: memory and fresh builds mean nothing then.
+SANITIZED = bool(os.environ.get("FCU_SANITIZED"))
 
 
 def rect_arg(rect) -> str:

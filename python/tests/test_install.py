@@ -48,6 +48,8 @@ def test_cmake_install_into_a_prefix(tmp_path):
 
 def test_pip_install_into_a_venv(tmp_path):
     _, source = _dirs()
+    if os.environ.get("FCU_SANITIZED"):
+        pytest.skip("a fresh build under a preloaded sanitizer runtime: run in the plain build")
     missing = [m for m in ("pip", "setuptools", "venv", "ensurepip") if importlib.util.find_spec(m) is None]
     if missing:
         pytest.skip("needs %s" % ", ".join(missing))

@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 import qm_fcu
-from conftest import block, noise_frame
+from conftest import SANITIZED, block, noise_frame
 
 CALLS = 10_000
 
@@ -21,6 +21,7 @@ def _rss() -> int:
         return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
+@pytest.mark.skipif(SANITIZED, reason="the sanitizer's quarantine holds freed memory")
 def test_ten_thousand_calls_leave_memory_flat():
     c = qm_fcu.Corrector(512, 512, rect=(0.0, 1.0, 0.0, 1.0), outlines=True)
     frame = block(noise_frame(512, 512))
