@@ -2,8 +2,9 @@
 
 For one source (1080 x 1080 by default, circle filling the frame) it times,
 interleaved round by round in a rotating order so that all see the same machine state:
-  C       QmAlgo_FCU_Process through ctypes into a preallocated result
-          (the cost of the library's call, plus ctypes' microsecond or two);
+  C       QmAlgo_FCU_Process through ctypes into a preallocated result, and
+          into a new numpy array each call as the package returns one (the
+          cost of the library's call, plus ctypes' microsecond or two);
   Python  Corrector.pano360(frame) (checks, the library's call, a new result
           array) and, for reference, the other output forms.
 Prints the median and mean per call and the ratio Python / C.
@@ -48,8 +49,15 @@ def main() -> None:
     flat = frame.ravel()
     q = n * n // 4
     planes = (frame[:n], flat[n * n:n * n + q].reshape(n // 2, n // 2), flat[n * n + q:].reshape(n // 2, n // 2))
+    def c_fresh():
+        r = np.empty(bytes_, np.uint8)
+        out.pstImage.contents.pu8Y = r.ctypes.data_as(fcu_ctypes.u8p)
+        lib.process(src, req, out)
+        return r
+
     runs = {
         "C (ctypes, preallocated result)": lambda: lib.process(src, req, out),
+        "C (ctypes, new numpy result)": c_fresh,
         "Python pano360(block)": lambda: c.pano360(frame, args.angle),
         "Python pano360(planes, out=i420_planes)": lambda: c.pano360(planes, args.angle),
         "Python pano360(block, out=bgr)": lambda: c.pano360(frame, args.angle, out="bgr"),
