@@ -198,10 +198,16 @@ def _rect(value) -> Rect:
     return tuple(_float(v, "rect " + n) for v, n in zip(value, names))  # type: ignore[return-value]
 
 
+#: The largest side of a frame the library takes, and of a PTZ output here.
+MAX_SIDE = 10240
+
+
 def _size(value, what: str) -> Tuple[int, int]:
     if isinstance(value, str) or not isinstance(value, Sequence) or len(value) != 2:
         raise ParamError("%s must be (width, height), not %r" % (what, value))
-    return _int(value[0], what + " width"), _int(value[1], what + " height")
+    # The library would render a wall view of any size asked for, gigabytes
+    # included: outputs are held to the sides a source may have.
+    return _int(value[0], what + " width", 0, MAX_SIDE), _int(value[1], what + " height", 0, MAX_SIDE)
 
 
 def _choice(value, what: str, allowed: Sequence[str]) -> str:
@@ -485,10 +491,11 @@ class Corrector:
             x, y: the target, fractions 0 <= x, y < 1 of the circle's working
                 frame (wall mount: of its square).
             zoom: window size factor (the library raises values below 0.5).
-            out_size: requested output (width, height); the library takes the
-                width down to a multiple of 8 and three quarters of the height
-                down to a multiple of 4. Ceiling and desktop views come out at
-                their window's size, wall views at this size.
+            out_size: requested output (width, height), sides up to 10240;
+                the library takes the width down to a multiple of 8 and three
+                quarters of the height down to a multiple of 4. Ceiling and
+                desktop views come out at their window's size, wall views at
+                this size.
             channel: PTZ channel 0..8, one table cache each.
             max_window: the largest window the circle allows.
         """

@@ -62,7 +62,7 @@ def test_bad_frames_are_refused(c, frame, view):
     for name, bad in _bad_frames(frame):
         with pytest.raises(P) as e:
             if view == "ptz":
-                c.ptz(bad, 0.5, 0.5)
+                c.ptz(bad, 0.5, 0.3)
             else:
                 getattr(c, view)(bad)
         assert e.value.code == -2 and e.value.name == "FCU_ERR_PARAM", name
@@ -80,17 +80,21 @@ BAD_CALLS = [
     ("angle as text", lambda c, f: c.pano360(f, "90"), P),
     ("angle None", lambda c, f: c.pano360(f, None), P),
     ("angle beyond float", lambda c, f: c.pano360(f, 1e300), P),
-    ("x as text", lambda c, f: c.ptz(f, "0.5", 0.5), P),
-    ("zoom as a list", lambda c, f: c.ptz(f, 0.5, 0.5, zoom=[1]), P),
-    ("out_size of three", lambda c, f: c.ptz(f, 0.5, 0.5, out_size=(640, 480, 3)), P),
-    ("out_size of floats", lambda c, f: c.ptz(f, 0.5, 0.5, out_size=(640.0, 480.0)), P),
-    ("out_size beyond int32", lambda c, f: c.ptz(f, 0.5, 0.5, out_size=(2**31, 480)), P),
-    ("channel as a float", lambda c, f: c.ptz(f, 0.5, 0.5, channel=1.0), P),
-    ("max_window as 1", lambda c, f: c.ptz(f, 0.5, 0.5, max_window=1), P),
-    ("PTZ target off the frame", lambda c, f: c.ptz(f, 5.0, 0.5), P),
-    ("PTZ target NaN", lambda c, f: c.ptz(f, float("nan"), 0.5), P),
-    ("PTZ zoom 0", lambda c, f: c.ptz(f, 0.5, 0.5, zoom=0.0), P),
-    ("PTZ output of no pixels", lambda c, f: c.ptz(f, 0.5, 0.5, out_size=(0, 0)), P),
+    ("x as text", lambda c, f: c.ptz(f, "0.5", 0.3), P),
+    ("zoom as a list", lambda c, f: c.ptz(f, 0.5, 0.3, zoom=[1]), P),
+    ("out_size of three", lambda c, f: c.ptz(f, 0.5, 0.3, out_size=(640, 480, 3)), P),
+    ("out_size of floats", lambda c, f: c.ptz(f, 0.5, 0.3, out_size=(640.0, 480.0)), P),
+    ("out_size beyond int32", lambda c, f: c.ptz(f, 0.5, 0.3, out_size=(2**31, 480)), P),
+    ("out_size negative", lambda c, f: c.ptz(f, 0.5, 0.3, out_size=(-8, 480)), P),
+    ("channel as a float", lambda c, f: c.ptz(f, 0.5, 0.3, channel=1.0), P),
+    ("max_window as 1", lambda c, f: c.ptz(f, 0.5, 0.3, max_window=1), P),
+    ("PTZ target off the frame", lambda c, f: c.ptz(f, 5.0, 0.3), P),
+    ("PTZ target NaN", lambda c, f: c.ptz(f, float("nan"), 0.3), P),
+    ("PTZ target at the centre", lambda c, f: c.ptz(f, 0.5, 0.5), P),
+    ("PTZ zoom infinite", lambda c, f: c.ptz(f, 0.5, 0.3, zoom=float("inf")), P),
+    ("PTZ channel negative", lambda c, f: c.ptz(f, 0.5, 0.3, channel=-1), P),
+    ("out_size above 10240", lambda c, f: c.ptz(f, 0.5, 0.3, out_size=(10241, 480)), P),
+    ("PTZ output of no pixels", lambda c, f: c.ptz(f, 0.5, 0.3, out_size=(0, 0)), P),
     ("outline onto a PTZ view", lambda c, f: c.outline(0.5, 0.5, onto="nowhere"), P),
     ("point view unknown", lambda c, f: c.transform_point(0.5, 0.5, dst="sky"), P),
     ("point zoom NaN", lambda c, f: c.transform_point(0.5, 0.5, zoom=float("nan")), P),
@@ -102,6 +106,7 @@ BAD_CALLS = [
 
 @pytest.mark.parametrize("name,call,exc", BAD_CALLS, ids=[b[0] for b in BAD_CALLS])
 def test_bad_arguments_are_refused(c, frame, name, call, exc):
+    assert c.ptz(frame, 0.5, 0.3).shape == (540, 640)  # the request the PTZ cases spoil
     with pytest.raises(exc):
         call(c, frame)
 
