@@ -55,6 +55,13 @@ from ._errors import (
 
 __version__: str = _qm_fcu.__version__
 
+
+def library_version() -> str:
+    """The version of the loaded libqm_algo_fcu, "major.minor.patch"; any
+    1.x library at or above the version the package was built for serves it."""
+    return _qm_fcu.library_version()
+
+
 __all__ = [
     "Corrector",
     "Geometry",
@@ -68,6 +75,7 @@ __all__ = [
     "NotAvailableError",
     "bgr_to_i420",
     "i420_to_bgr",
+    "library_version",
     "MOUNTS",
     "VIEWS",
     "__version__",

@@ -5,6 +5,8 @@ from typing import List, Tuple, Union
 import numpy as np
 
 __version__: str
+
+def library_version() -> str: ...
 MOUNT_WALL: int
 MOUNT_DESKTOP: int
 MOUNT_CEILING: int

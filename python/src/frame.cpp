@@ -33,7 +33,10 @@ bool Packed(const FrameDesc &f, int plane, size_t rowBytes)
 
 } // namespace
 
-void Buffer::Free::operator()(uint8_t *p) const { std::free(p); }
+void Buffer::Free::operator()(uint8_t *p) const
+{
+    std::free(p);
+}
 
 Buffer AllocateBuffer(size_t bytes)
 {

@@ -32,9 +32,9 @@ struct NotAvailable {
 
 // Forms of a frame in memory.
 enum class Format {
-    I420,  // Y plane, then U and V planes of ((W + 1) / 2) x ((H + 1) / 2)
-    NV12,  // Y plane, then one plane of interleaved U, V pairs
-    BGR,   // one plane of B, G, R bytes per pixel
+    I420, // Y plane, then U and V planes of ((W + 1) / 2) x ((H + 1) / 2)
+    NV12, // Y plane, then one plane of interleaved U, V pairs
+    BGR,  // one plane of B, G, R bytes per pixel
 };
 
 // A caller's frame, in the shape of the library's frame record: a format,
@@ -48,7 +48,10 @@ struct FrameDesc {
     ptrdiff_t stride[3] = {0, 0, 0};
 };
 
-inline int32_t ChromaSide(int32_t side) { return (side + 1) >> 1; }
+inline int32_t ChromaSide(int32_t side)
+{
+    return (side + 1) >> 1;
+}
 
 // A block of bytes from malloc, handed to Python as the owner of the arrays
 // that look into it.

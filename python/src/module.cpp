@@ -27,7 +27,10 @@ namespace {
 
 // ---------------------------------------------------------------- errors
 
-[[noreturn]] void Refuse(const std::string &message) { throw LibraryError{FCU_ERR_PARAM, message}; }
+[[noreturn]] void Refuse(const std::string &message)
+{
+    throw LibraryError{FCU_ERR_PARAM, message};
+}
 
 void Check(int32_t ret, const std::string &what)
 {
@@ -140,7 +143,8 @@ const uint8_t *CheckPlane(py::handle obj, const char *what, std::initializer_lis
                           std::vector<py::array> &keep)
 {
     if (!py::isinstance<py::array>(obj))
-        Refuse(std::string(what) + " must be a numpy array, not " + std::string(py::str(obj.get_type().attr("__name__"))));
+        Refuse(std::string(what) + " must be a numpy array, not " +
+               std::string(py::str(obj.get_type().attr("__name__"))));
     py::array a = py::reinterpret_borrow<py::array>(obj);
     if (a.dtype().kind() != 'u' || a.itemsize() != 1)
         Refuse(std::string(what) + " must be uint8, not " + std::string(py::str(a.dtype())));
@@ -247,8 +251,7 @@ FrameDesc ParseFrame(py::handle obj, const std::string &format, int32_t w, int32
         // Two chroma rows share a row of the block: only a packed block has
         // planes the library can address.
         if (f.stride[0] != w)
-            Refuse("the I420 frame has strides " +
-                   Strides(py::reinterpret_borrow<py::array>(obj)) +
+            Refuse("the I420 frame has strides " + Strides(py::reinterpret_borrow<py::array>(obj)) +
                    ": a one-block I420 frame must be packed (give strided frames as three planes)");
         f.format = Format::I420;
         f.plane[1] = base + static_cast<ptrdiff_t>(w) * h;
@@ -523,7 +526,8 @@ class Handle {
         if (dst.iWidth <= 0 || dst.iHeight <= 0 || dst.pu8U == nullptr || dst.pu8V == nullptr)
             throw LibraryError{FCU_ERR_PARAM, "the library produced no picture for " + DescribeView(req)};
         const size_t luma = static_cast<size_t>(dst.iWidth) * static_cast<size_t>(dst.iHeight);
-        const size_t chroma = static_cast<size_t>(ChromaSide(dst.iWidth)) * static_cast<size_t>(ChromaSide(dst.iHeight));
+        const size_t chroma =
+            static_cast<size_t>(ChromaSide(dst.iWidth)) * static_cast<size_t>(ChromaSide(dst.iHeight));
         r.width = dst.iWidth;
         r.height = dst.iHeight;
         if (req.iViewMode == FCU_MODE_SOURCE && luma / 4 != chroma) {
@@ -604,8 +608,8 @@ py::array I420ToBGRArray(py::handle i420, bool fullRange)
     if (!py::isinstance<py::array>(i420) || py::reinterpret_borrow<py::array>(i420).ndim() != 2)
         Refuse("an I420 frame is one (H * 3 / 2, W) uint8 array");
     py::array a = py::reinterpret_borrow<py::array>(i420);
-    if (a.shape(0) % 3 != 0 || a.shape(1) < 2 || a.shape(0) < 3 || (a.shape(1) & 1) != 0 || ((a.shape(0) / 3) & 1) != 0 ||
-        a.shape(1) > 10240 || a.shape(0) / 3 * 2 > 10240)
+    if (a.shape(0) % 3 != 0 || a.shape(1) < 2 || a.shape(0) < 3 || (a.shape(1) & 1) != 0 ||
+        ((a.shape(0) / 3) & 1) != 0 || a.shape(1) > 10240 || a.shape(0) / 3 * 2 > 10240)
         Refuse("an I420 block has the shape (H * 3 / 2, W) with even H and W up to 10240, not " + Shape(a));
     const int32_t w = static_cast<int32_t>(a.shape(1));
     const int32_t h = static_cast<int32_t>(a.shape(0) / 3 * 2);
@@ -679,6 +683,14 @@ PYBIND11_MODULE(_qm_fcu, m)
     using namespace qm_fcu_py;
     m.doc() = "The compiled half of qm_fcu: one library handle per Handle, frames as numpy arrays.";
     m.attr("__version__") = QM_FCU_VERSION;
+    m.def(
+        "library_version",
+        []() {
+            const int32_t v = QmAlgo_FCU_GetVersion();
+            return std::to_string((v >> 16) & 0xff) + "." + std::to_string((v >> 8) & 0xff) + "." +
+                   std::to_string(v & 0xff);
+        },
+        "The version of the loaded libqm_algo_fcu (QmAlgo_FCU_GetVersion), \"major.minor.patch\".");
     py::register_exception_translator(&TranslateErrors);
 
     m.attr("MOUNT_WALL") = FCU_MOUNT_WALL;

@@ -17,7 +17,8 @@ import pytest
 import qm_fcu
 
 CHECK = "import qm_fcu, numpy; c = qm_fcu.Corrector(64, 64, rect=(0, 1, 0, 1), tables=False); " \
-        "c.source(numpy.zeros((96, 64), numpy.uint8)); print(qm_fcu.__version__, qm_fcu.__file__)"
+        "c.source(numpy.zeros((96, 64), numpy.uint8)); assert qm_fcu.library_version() == qm_fcu.__version__; " \
+        "print(qm_fcu.__version__, qm_fcu.__file__)"
 
 
 def _dirs():

@@ -47,8 +47,7 @@ inline size_t ResultBytes(const FCU_GEOMETRY_S &g, const FCU_PROC_PARAM_S &reque
 // Calls fn(points, count) for each polyline of an outline the library
 // traced into `points` (FCU_OUTLINE_MAX_POINTS of them), in order, leaving
 // out lines that are empty or do not lie inside that buffer.
-template <class Fn>
-void ForEachOutlineLine(const FCU_OUTLINE_S &outline, const FCU_POINTF_S *points, Fn fn)
+template <class Fn> void ForEachOutlineLine(const FCU_OUTLINE_S &outline, const FCU_POINTF_S *points, Fn fn)
 {
     const int32_t count = std::min<int32_t>(std::max<int32_t>(outline.iLineNum, 0), FCU_OUTLINE_MAX_LINES);
     const FCU_POINTF_S *const end = points + FCU_OUTLINE_MAX_POINTS;

@@ -179,9 +179,8 @@ std::vector<Polyline> TraceOutline(const Handle &handle, const FCU_PROC_PARAM_S 
                     LibraryError(ret));
 
     std::vector<Polyline> lines;
-    fcu_tools::ForEachOutlineLine(outline, points.data(), [&](const FCU_POINTF_S *p, int32_t n) {
-        lines.emplace_back(p, p + n);
-    });
+    fcu_tools::ForEachOutlineLine(outline, points.data(),
+                                  [&](const FCU_POINTF_S *p, int32_t n) { lines.emplace_back(p, p + n); });
     return lines;
 }
 
