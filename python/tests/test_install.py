@@ -4,7 +4,6 @@ environment that sees the system's packages."""
 
 from __future__ import annotations
 
-import importlib.util
 import os
 import shutil
 import subprocess
@@ -51,9 +50,10 @@ def test_pip_install_into_a_venv(tmp_path):
     _, source = _dirs()
     if os.environ.get("FCU_SANITIZED"):
         pytest.skip("a fresh build under a preloaded sanitizer runtime: run in the plain build")
-    missing = [m for m in ("pip", "setuptools", "venv", "ensurepip") if importlib.util.find_spec(m) is None]
-    if missing:
-        pytest.skip("needs %s" % ", ".join(missing))
+    # Asked of a fresh interpreter: importing setuptools here would upset pip's own import hooks.
+    tools = subprocess.run([sys.executable, "-c", "import pip, setuptools, venv, ensurepip"], capture_output=True)
+    if tools.returncode != 0:
+        pytest.skip("needs pip, setuptools and venv (python3-pip, python3-venv)")
     tree = tmp_path / "src"
     shutil.copytree(source, tree, ignore=shutil.ignore_patterns(".git", "build*", "__pycache__", "gallery"))
     env_dir = tmp_path / "venv"
