@@ -51,7 +51,7 @@ def test_pip_install_into_a_venv(tmp_path):
     if os.environ.get("FCU_SANITIZED"):
         pytest.skip("a fresh build under a preloaded sanitizer runtime: run in the plain build")
     # Asked of a fresh interpreter: importing setuptools here would upset pip's own import hooks.
-    tools = subprocess.run([sys.executable, "-c", "import pip, setuptools, venv, ensurepip"], capture_output=True)
+    tools = subprocess.run([sys.executable, "-c", "import setuptools, pip, venv, ensurepip"], capture_output=True)
     if tools.returncode != 0:
         pytest.skip("needs pip, setuptools and venv (python3-pip, python3-venv)")
     tree = tmp_path / "src"
