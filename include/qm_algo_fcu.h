@@ -74,6 +74,7 @@ extern "C" {
 #define FCU_ERR_PARAM   (-2) /* a value out of range, a window that does not fit, an inconsistent request */
 #define FCU_ERR_NULLPTR (-8) /* a required pointer or table is missing */
 #define FCU_ERR_NOMEM   (-9) /* an allocation failed */
+#define FCU_ERR_NOCIRCLE (-11) /* no fisheye circle found in the plane */
 
 /* Mount types (FCU_PROC_PARAM_S.iMountType, FCU_POINT_PARAM_S.iMountType). */
 #define FCU_MOUNT_WALL    1 /* on a wall, optical axis horizontal */
@@ -248,6 +249,70 @@ FCU_API extern int32_t g_Fish_x;
 FCU_API extern int32_t g_Fish_y;
 FCU_API extern int32_t g_Lat_x;
 FCU_API extern int32_t g_Lat_y;
+
+/*
+ * Circle detection: finds the rectangle that holds the fisheye circle, for
+ * a caller that does not know it.
+ *
+ * The detector works from the edge of the image circle: a coarse estimate
+ * on a downsampled copy of the plane (background and interior levels from
+ * its histogram, rays from the bright region's median point, on each ray the
+ * strongest outward transition beyond which the ray stays dark), a robust
+ * fit of an axis-aligned ellipse to those edge points, then sub-pixel edge
+ * positions along 360 rays of the full-resolution plane and a reweighted
+ * fit of a circle and of an ellipse; the ellipse is kept only when its two
+ * radii differ by more than 2 pixels and 0.75 %. It handles circles off
+ * centre, circles cut at the top and bottom by the frame, anamorphic
+ * ellipses, vignetting, dark scenes, noise and JPEG blocking, grey borders
+ * (16 in limited-range video) and text burned into the corners.
+ *
+ * Coordinates: the plane's top-left corner is (0, 0) and pixel (i, j)
+ * covers [i, i + 1) x [j, j + 1). The rectangle is the ellipse's bounding
+ * box as fractions of the plane: f32Left = (f32CenterX - f32RadiusX) /
+ * iWidth, f32Right = (f32CenterX + f32RadiusX) / iWidth, and the same with
+ * the height for f32Top and f32Bottom; it is what FCU_INIT_PARAM_S takes.
+ * A circle cut off by the frame gives edges outside 0..1 (the rectangle is
+ * that of the whole circle). Init takes its anamorphic branch only when the
+ * rectangle is 30 or more pixels wider than high (or higher than wide).
+ *
+ * f32Confidence is the fraction of the rays that could see the edge whose
+ * edge point fits the result, times the edge contrast relative to 20 grey
+ * levels (capped at 1). Below 0.5 a result deserves a look before use.
+ *
+ * Several frames of one stream: a dark or blank first frame should not
+ * decide, so QmAlgo_FCU_DetectCircleFrames takes the per-pixel median of up
+ * to 16 frames (the first ones of a video, or frames some seconds apart)
+ * and detects on it; it allocates one plane of iWidth x iHeight bytes
+ * through the memory service for the median.
+ *
+ * Planes are read only inside iWidth x iHeight (rows iStride bytes apart).
+ * Neither function keeps state or starts threads; both may run on several
+ * threads at once. The allocations (a work area of a few hundred KiB, and
+ * the median plane) go through the memory service (segment 0).
+ */
+typedef struct FCU_CIRCLE_S {
+    float f32Left;       /* the rectangle in the form FCU_INIT_PARAM_S takes: fractions of the frame */
+    float f32Right;      /* (edges may lie outside 0..1 when the circle is cut off by the frame) */
+    float f32Top;
+    float f32Bottom;
+    int32_t iElliptic;   /* 1: anamorphic (the ellipse is not a circle in pixels) */
+    float f32Confidence; /* 0..1 */
+    float f32CenterX;    /* pixels of the plane */
+    float f32CenterY;
+    float f32RadiusX;    /* pixels */
+    float f32RadiusY;
+} FCU_CIRCLE_S;
+
+/* Finds the fisheye circle in one luma plane. 0 and *pstOut written, or FCU_ERR_NULLPTR,
+ * FCU_ERR_PARAM (sizes below 16 or above 10240, stride below width), FCU_ERR_NOMEM,
+ * FCU_ERR_NOCIRCLE (a rectilinear, flat or black frame); on failure nothing is written. */
+FCU_API int32_t QmAlgo_FCU_DetectCircle(const uint8_t *pu8Y, int32_t iWidth, int32_t iHeight,
+                                        int32_t iStride, FCU_CIRCLE_S *pstOut);
+/* Several frames of one stream (the per-pixel median decides), iFrames 1..16; every
+ * plane pointer must be non-null. The same results as QmAlgo_FCU_DetectCircle. */
+FCU_API int32_t QmAlgo_FCU_DetectCircleFrames(const uint8_t *const *ppu8Y, int32_t iFrames,
+                                              int32_t iWidth, int32_t iHeight, int32_t iStride,
+                                              FCU_CIRCLE_S *pstOut);
 
 /*
  * Memory service settings, process-wide, for the embedding program.
