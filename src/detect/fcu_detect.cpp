@@ -63,26 +63,46 @@ int32_t SmallFactor(int32_t iWidth, int32_t iHeight)
     return std::max(d, 1);
 }
 
-/* Box average of d x d blocks; the right and bottom remainders are left out. */
-void Downsample(const Plane &src, int32_t d, uint8_t *pu8Small, int32_t iSw, int32_t iSh, uint16_t *pu16Acc)
+/*
+ * Box average of d x d blocks; the right and bottom remainders are left out.
+ * The column sums are kept four to a 64-bit word, even and odd bytes
+ * apart (at most 27 rows of 255 fit a 16-bit lane), so that the pass over
+ * every byte of the plane adds eight bytes at a time.
+ */
+void Downsample(const Plane &src, int32_t d, uint8_t *pu8Small, int32_t iSw, int32_t iSh, uint64_t *pu64Acc)
 {
+    const uint64_t kLanes = 0x00FF00FF00FF00FFull;
     const int32_t iCols = iSw * d;
+    const int32_t iWords = iCols / 8;
     const uint32_t u32Area = (uint32_t)(d * d);
+    uint64_t *pu64Even = pu64Acc;
+    uint64_t *pu64Odd = pu64Acc + iWords;
+    uint32_t au32Tail[8];
     for (int32_t sy = 0; sy < iSh; sy++) {
         const uint8_t *pu8Row = src.pu8Data + (size_t)sy * (size_t)d * (size_t)src.iStride;
-        for (int32_t x = 0; x < iCols; x++) {
-            pu16Acc[x] = pu8Row[x];
-        }
-        for (int32_t k = 1; k < d; k++) {
-            pu8Row += src.iStride;
-            for (int32_t x = 0; x < iCols; x++) {
-                pu16Acc[x] = (uint16_t)(pu16Acc[x] + pu8Row[x]);
+        memset(pu64Acc, 0, (size_t)iWords * 2 * sizeof(uint64_t));
+        memset(au32Tail, 0, sizeof(au32Tail));
+        for (int32_t k = 0; k < d; k++) {
+            for (int32_t i = 0; i < iWords; i++) {
+                uint64_t v;
+                memcpy(&v, pu8Row + 8 * i, sizeof(v));
+                pu64Even[i] += v & kLanes;
+                pu64Odd[i] += (v >> 8) & kLanes;
             }
+            for (int32_t x = iWords * 8; x < iCols; x++) {
+                au32Tail[x - iWords * 8] += pu8Row[x];
+            }
+            pu8Row += src.iStride;
         }
         for (int32_t sx = 0; sx < iSw; sx++) {
             uint32_t u32Sum = 0;
-            for (int32_t k = 0; k < d; k++) {
-                u32Sum += pu16Acc[sx * d + k];
+            for (int32_t x = sx * d; x < sx * d + d; x++) {
+                if (x < iWords * 8) {
+                    const uint64_t w = (x & 1) ? pu64Odd[x >> 3] : pu64Even[x >> 3];
+                    u32Sum += (uint32_t)((w >> (16 * ((x & 7) >> 1))) & 0xFFFFu);
+                } else {
+                    u32Sum += au32Tail[x - iWords * 8];
+                }
             }
             pu8Small[(size_t)sy * (size_t)iSw + (size_t)sx] = (uint8_t)((u32Sum + u32Area / 2) / u32Area);
         }
@@ -502,8 +522,8 @@ int32_t FCU_DetectWorkBytes(int32_t iWidth, int32_t iHeight)
     const int32_t d = SmallFactor(iWidth, iHeight);
     const int32_t iSw = iWidth / d;
     const int32_t iSh = iHeight / d;
-    /* Small copy, then the row accumulator (aligned to 2). */
-    return ((iSw * iSh + 1) & ~1) + iSw * d * (int32_t)sizeof(uint16_t);
+    /* Small copy, then the column sums (aligned to 8). */
+    return ((iSw * iSh + 7) & ~7) + (iSw * d / 8) * 2 * (int32_t)sizeof(uint64_t);
 }
 
 int32_t FCU_DetectRun(const uint8_t *pu8Y, int32_t iWidth, int32_t iHeight, int32_t iStride, void *pvWork,
@@ -514,7 +534,7 @@ int32_t FCU_DetectRun(const uint8_t *pu8Y, int32_t iWidth, int32_t iHeight, int3
     const int32_t iSw = iWidth / d;
     const int32_t iSh = iHeight / d;
     uint8_t *pu8Small = (uint8_t *)pvWork;
-    uint16_t *pu16Acc = (uint16_t *)(void *)(pu8Small + ((iSw * iSh + 1) & ~1));
+    uint64_t *pu64Acc = (uint64_t *)(void *)(pu8Small + ((iSw * iSh + 7) & ~7));
     uint32_t au32Hist[256];
     Levels L;
     double cx;
@@ -522,7 +542,7 @@ int32_t FCU_DetectRun(const uint8_t *pu8Y, int32_t iWidth, int32_t iHeight, int3
     Points P;
     FCU_ELLIPSE_S stModel;
 
-    Downsample(src, d, pu8Small, iSw, iSh, pu16Acc);
+    Downsample(src, d, pu8Small, iSw, iSh, pu64Acc);
     /* A fisheye frame's border is black or nearly so (16 in limited-range
      * video); a darkest level above this is a picture, not a border. */
     if (!MeasureLevels(pu8Small, iSw * iSh, &L, au32Hist) || L.d64Back > 64.0) {

@@ -153,7 +153,8 @@ int32_t FCU_FitRansac(const double *pd64X, const double *pd64Y, int32_t iNum, in
     }
     ox /= (double)iNum;
     oy /= (double)iNum;
-    for (int32_t t = 0; t < FCU_FIT_TRIALS; t++) {
+    int32_t iTrials = FCU_FIT_TRIALS;
+    for (int32_t t = 0; t < iTrials; t++) {
         int32_t aiIdx[4];
         FCU_ELLIPSE_S stE;
         int32_t iIn = 0;
@@ -182,6 +183,16 @@ int32_t FCU_FitRansac(const double *pd64X, const double *pd64Y, int32_t iNum, in
             iBest = iIn;
             d64BestCost = d64Cost;
             *pstOut = stE;
+            /* Enough trials for a clean sample with probability 0.999 at
+             * the inlier ratio seen so far. */
+            const double w = (double)iIn / (double)iNum;
+            const double p = std::pow(w, (double)n);
+            if (p > 0.999999) {
+                iTrials = std::min(iTrials, t + 1);
+            } else if (p > 0.0) {
+                const double need = std::log(0.001) / std::log(1.0 - p);
+                iTrials = std::min(iTrials, t + 1 + (int32_t)std::min(need, (double)FCU_FIT_TRIALS));
+            }
         }
     }
     return iBest;
