@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "fcu_cli_util.h"
+#include "fcu_fisheye_gen.h"
 #include "qm_algo_fcu.h"
 
 namespace {
@@ -54,7 +55,21 @@ class FcuCli : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     std::string P(const std::string &name) const { return dir_ + "/" + name; }
+    // Most tests run fcu on made-up frames without a fisheye circle, for
+    // which the rectangle is the whole frame: unless a test gives --rect
+    // (or asks for --detect or help), Fcu passes --rect 0,1,0,1. FcuAsIs
+    // runs the command line unchanged, for the tests of --rect auto.
     Result Fcu(const std::vector<std::string> &args, const RunOptions &opt = {}) const
+    {
+        static const std::set<std::string> kTakesRect = {"view", "outline", "point", "info", "gallery"};
+        const auto has = [&](const char *a) { return std::find(args.begin(), args.end(), a) != args.end(); };
+        if (args.empty() || kTakesRect.count(args[0]) == 0 || has("--rect") || has("--detect") || has("--help"))
+            return FcuAsIs(args, opt);
+        std::vector<std::string> withRect = args;
+        withRect.insert(withRect.end(), {"--rect", "0,1,0,1"});
+        return FcuAsIs(withRect, opt);
+    }
+    Result FcuAsIs(const std::vector<std::string> &args, const RunOptions &opt = {}) const
     {
         return cli::Run(args, dir_, opt);
     }
@@ -102,7 +117,7 @@ TEST_F(FcuCli, HelpNamesEverySubcommandAndOption)
           "--quality", "--max-width", "--full-range", "--size"}},
         {"point",
          {"--point", "--from", "--to", "--correct", "--mount", "--zoom", "--max-window", "--rect", "--size", "--json"}},
-        {"info", {"--size", "--rect", "--json"}},
+        {"info", {"--size", "--rect", "--json", "--detect"}},
         {"gallery",
          {"--output", "--mount", "--rect", "--zoom", "--out-size", "--max-window", "--format", "--quality",
           "--max-width", "--full-range", "--size"}},
@@ -470,7 +485,7 @@ TEST_F(FcuCli, StoppedRunLeavesNoTemporary)
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execl(FCU_CLI_PATH, FCU_CLI_PATH, "view", "-", "--view", "source", "-o", "out.y4m",
+        execl(FCU_CLI_PATH, FCU_CLI_PATH, "view", "-", "--view", "source", "--rect", "0,1,0,1", "-o", "out.y4m",
               static_cast<char *>(nullptr));
         _exit(127);
     }
@@ -1780,6 +1795,170 @@ TEST_F(FcuCli, BundledSamples)
         EXPECT_EQ(g.status, 0) << mount << ": " << Describe(g);
         EXPECT_TRUE(cli::Exists(P(std::string("gal-") + mount + "/index.html")));
     }
+}
+
+// ---------------------------------------------------------------------------
+// --rect auto (the default) and info --detect
+
+// The geometry fields of `fcu info --json`, the rectangle left out.
+std::string GeometryOf(const std::string &json)
+{
+    std::string g;
+    for (const char *f : {"work_width", "work_height", "elliptic", "crop_x", "crop_y", "crop_width", "crop_height",
+                          "center_x", "center_y", "radius", "square_x", "square_y", "square_side"})
+        g += std::string(f) + "=" + JsonField(json, f) + " ";
+    return g;
+}
+
+// The line of `fcu info --detect` that starts with `key`, without the key.
+std::string DetectLine(const std::string &out, const std::string &key)
+{
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return line.substr(line.find_first_not_of(' ', key.size()));
+    return std::string();
+}
+
+// Without --rect the samples are configured exactly as with their
+// documented rectangles, and the README's commands give the same bytes.
+TEST_F(FcuCli, AutoRectOfTheSamplesIsTheirDocumentedGeometry)
+{
+    if (!cli::Exists(Sample("ceiling.jpg")) || !cli::Exists(Sample("wall.jpg")))
+        GTEST_SKIP() << "samples/ceiling.jpg and samples/wall.jpg are not there";
+    struct Case {
+        const char *file, *mount, *rect, *view;
+    };
+    for (const Case &c : {Case{"ceiling.jpg", "ceiling", "0.21875,0.78125,0,1", "pano360"},
+                          Case{"wall.jpg", "wall", "0,1,0,1", "lookup"}}) {
+        const Result a = FcuAsIs({"info", Sample(c.file), "--json"});
+        const Result b = FcuAsIs({"info", Sample(c.file), "--rect", c.rect, "--json"});
+        ASSERT_EQ(a.status, 0) << c.file << ": " << Describe(a);
+        ASSERT_EQ(b.status, 0) << c.file << ": " << Describe(b);
+        EXPECT_EQ(GeometryOf(a.out), GeometryOf(b.out)) << c.file;
+
+        const Result va = FcuAsIs({"view", Sample(c.file), "--mount", c.mount, "--view", c.view, "-o", "auto.jpg"});
+        const Result vb =
+            FcuAsIs({"view", Sample(c.file), "--mount", c.mount, "--view", c.view, "--rect", c.rect, "-o", "doc.jpg"});
+        ASSERT_EQ(va.status, 0) << c.file << ": " << Describe(va);
+        ASSERT_EQ(vb.status, 0) << c.file << ": " << Describe(vb);
+        EXPECT_EQ(cli::ReadFile(P("auto.jpg")), cli::ReadFile(P("doc.jpg"))) << c.file;
+    }
+}
+
+// info --detect prints the rectangle, its kind, the confidence and a
+// --rect that configures the same geometry.
+TEST_F(FcuCli, InfoDetectPrintsTheRectToPass)
+{
+    if (!cli::Exists(Sample("ceiling.jpg")))
+        GTEST_SKIP() << "samples/ceiling.jpg is not there";
+    const Result r = FcuAsIs({"info", "--detect", Sample("ceiling.jpg")});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(Lines(r.out), 4u) << r.out;
+    EXPECT_EQ(DetectLine(r.out, "kind").rfind("circular, centre (960.0, 540.0)", 0), 0u) << r.out;
+    EXPECT_GE(std::strtod(DetectLine(r.out, "confidence").c_str(), nullptr), 0.5) << r.out;
+    const std::string pass = DetectLine(r.out, "pass");
+    ASSERT_EQ(pass.rfind("--rect ", 0), 0u) << r.out;
+    const std::string rect = pass.substr(7);
+    EXPECT_EQ(DetectLine(r.out, "detected rectangle"), rect + " (left, right, top, bottom)");
+
+    const Result withIt = FcuAsIs({"info", Sample("ceiling.jpg"), "--rect", rect, "--json"});
+    const Result documented = FcuAsIs({"info", Sample("ceiling.jpg"), "--rect", "0.21875,0.78125,0,1", "--json"});
+    ASSERT_EQ(withIt.status, 0) << Describe(withIt);
+    EXPECT_EQ(GeometryOf(withIt.out), GeometryOf(documented.out));
+
+    const Result json = FcuAsIs({"info", "--detect", Sample("ceiling.jpg"), "--json"});
+    ASSERT_EQ(json.status, 0) << Describe(json);
+    EXPECT_EQ(JsonField(json.out, "kind"), "\"circular\"");
+    EXPECT_EQ(JsonField(json.out, "rect_arg"), "\"" + pass + "\"");
+}
+
+// Frames without a fisheye circle: no silent guess, one line and exit 1,
+// nothing written; a given --rect is used as before.
+TEST_F(FcuCli, AutoRectRefusesFramesWithoutACircle)
+{
+    cli::WriteFile(P("in.y4m"), cli::Y4mBytes("F25:1", {cli::MakeI420(320, 240, 4)}));
+    const Result v = FcuAsIs({"view", "in.y4m", "--view", "pano360", "-o", "out.y4m"});
+    EXPECT_EQ(v.status, 1) << Describe(v);
+    EXPECT_EQ(Lines(v.err), 1u) << v.err;
+    EXPECT_NE(v.err.find("no fisheye circle found"), std::string::npos) << v.err;
+    EXPECT_EQ(Files(), std::set<std::string>{"in.y4m"});
+
+    const Result d = FcuAsIs({"info", "--detect", "in.y4m"});
+    EXPECT_EQ(d.status, 1) << Describe(d);
+    EXPECT_EQ(Lines(d.err), 1u) << d.err;
+    EXPECT_EQ(d.out, "");
+
+    const Result given = FcuAsIs({"view", "in.y4m", "--view", "pano360", "--rect", "0,1,0,1", "-o", "out.y4m"});
+    EXPECT_EQ(given.status, 0) << Describe(given);
+}
+
+// A video whose first frames are black: the median of its first five
+// frames finds the circle, and every frame still comes through.
+TEST_F(FcuCli, AutoRectOfAVideoIsTheMedianOfItsFirstFrames)
+{
+    fcu_gen::Fisheye f;
+    f.width = 384;
+    f.height = 216;
+    f.cx = 180.4;
+    f.cy = 109.2;
+    f.rx = f.ry = 100.3;
+    f.trouble = fcu_gen::Trouble::Noise;
+    std::vector<I420> frames;
+    for (int i = 0; i < 7; i++) {
+        I420 frame;
+        frame.w = f.width;
+        frame.h = f.height;
+        frame.data.assign(static_cast<size_t>(f.width) * f.height + 2 * static_cast<size_t>(frame.cw()) * frame.ch(),
+                          128);
+        if (i < 2) {
+            std::fill(frame.y(), frame.y() + static_cast<size_t>(f.width) * f.height, uint8_t{16});
+        } else {
+            f.seed = static_cast<uint32_t>(i);
+            const std::vector<uint8_t> y = fcu_gen::Render(f);
+            std::copy(y.begin(), y.end(), frame.y());
+        }
+        frames.push_back(frame);
+    }
+    cli::WriteFile(P("in.y4m"), cli::Y4mBytes("F25:1", frames));
+    cli::WriteFile(P("first.y4m"), cli::Y4mBytes("F25:1", {frames[0]}));
+
+    const Result d = FcuAsIs({"info", "--detect", "in.y4m", "--json"});
+    ASSERT_EQ(d.status, 0) << Describe(d);
+    EXPECT_EQ(JsonField(d.out, "frames"), "5");
+    const auto edge = [&](int i) {
+        const size_t at = d.out.find("\"rect\": [");
+        const std::string rect = at == std::string::npos ? "" : d.out.substr(at + 9, d.out.find(']', at) - at - 9);
+        std::vector<double> v;
+        std::istringstream in(rect);
+        for (std::string part; std::getline(in, part, ',');)
+            v.push_back(std::strtod(part.c_str(), nullptr));
+        return v.size() == 4 ? v[static_cast<size_t>(i)] : -1.0;
+    };
+    EXPECT_LE(fcu_gen::EdgeError(f, edge(0), edge(1), edge(2), edge(3)), 2.0) << d.out;
+
+    const Result v = FcuAsIs({"view", "in.y4m", "--view", "source", "-o", "out.y4m"});
+    ASSERT_EQ(v.status, 0) << Describe(v);
+    const cli::Y4m out = cli::ParseY4m(cli::ReadFile(P("out.y4m")));
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(out.frames.size(), frames.size());
+
+    const Result one = FcuAsIs({"view", "first.y4m", "--view", "source", "-o", "one.y4m"});
+    EXPECT_EQ(one.status, 1) << "a black first frame alone has no circle: " << Describe(one);
+}
+
+// Without an INPUT (--size only), auto is the whole frame.
+TEST_F(FcuCli, AutoRectWithoutInputIsTheWholeFrame)
+{
+    const Result a = FcuAsIs({"info", "--size", "1280x720", "--json"});
+    const Result b = FcuAsIs({"info", "--size", "1280x720", "--rect", "0,1,0,1", "--json"});
+    ASSERT_EQ(a.status, 0) << Describe(a);
+    EXPECT_EQ(a.out, b.out);
+    const Result p = FcuAsIs({"point", "--size", "1080x1080", "--point", "0.5,0.25"});
+    const Result q = FcuAsIs({"point", "--size", "1080x1080", "--point", "0.5,0.25", "--rect", "0,1,0,1"});
+    ASSERT_EQ(p.status, 0) << Describe(p);
+    EXPECT_EQ(p.out, q.out);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "detect.h"
 #include "draw.h"
 #include "error.h"
 #include "library.h"
@@ -82,8 +83,9 @@ void RunView(const ViewSettings &s, const std::string &input, const std::string 
     // An unknown output format, or a quality for a format without one, is
     // refused before any work.
     CheckPictureSettings(s.picture, OutputFormatOf(output), output == "-" ? "-o - (Y4M)" : output);
-    std::unique_ptr<FrameSource> source = OpenInput(input, s.rawSize, s.fullRange);
-    const Handle handle(source->size, s.rect, IsTableView(s.view), source->name);
+    Rect rect = s.rect;
+    std::unique_ptr<FrameSource> source = ResolveRect(OpenInput(input, s.rawSize, s.fullRange), rect);
+    const Handle handle(source->size, rect, IsTableView(s.view), source->name);
     const FCU_PROC_PARAM_S request = MakeRequest(s, s.view);
     Transcode(*source, output, s.fullRange || source->info.fullRange, s.picture.Quality(),
               [&](const Frame &in, Frame &out) {
@@ -98,8 +100,9 @@ void RunOutline(const ViewSettings &s, View onto, const std::string &input, cons
         throw UsageError(std::string("--onto ") + ViewName(onto) +
                          ": outlines are drawn onto source, pano360 or lookup");
     CheckPictureSettings(s.picture, OutputFormatOf(output), output == "-" ? "-o - (Y4M)" : output);
-    std::unique_ptr<FrameSource> source = OpenInput(input, s.rawSize, s.fullRange);
-    Handle handle(source->size, s.rect, onto != View::Source, source->name);
+    Rect rect = s.rect;
+    std::unique_ptr<FrameSource> source = ResolveRect(OpenInput(input, s.rawSize, s.fullRange), rect);
+    Handle handle(source->size, rect, onto != View::Source, source->name);
     handle.EnableOutlines();
     ViewSettings unturned = s;
     unturned.angle = 0.0f; // outlines are traced on the panorama as it lies
@@ -120,10 +123,12 @@ void RunOutline(const ViewSettings &s, View onto, const std::string &input, cons
 
 void RunPoint(const PointSettings &s)
 {
-    const Size size = SourceSize(s.size, s.input);
+    Size size;
+    Rect rect = s.rect;
+    SizeAndRect(s.size, s.input, rect, size);
     const std::string what =
         s.input.empty() ? "--size " + std::to_string(size.width) + "x" + std::to_string(size.height) : s.input;
-    const Handle handle(size, s.rect, false, what);
+    const Handle handle(size, rect, false, what);
     FCU_POINTF_S result{0.0f, 0.0f};
     std::string toName;
     float zoomUsed = s.zoom;
@@ -176,16 +181,18 @@ void RunPoint(const PointSettings &s)
 
 void RunInfo(const InfoSettings &s)
 {
-    const Size size = SourceSize(s.size, s.input);
+    Size size;
+    Rect rect = s.rect;
+    SizeAndRect(s.size, s.input, rect, size);
     const std::string what =
         s.input.empty() ? "--size " + std::to_string(size.width) + "x" + std::to_string(size.height) : s.input;
     // Configured as for the table views; a circle too small for the tables
     // is still described, without them.
     std::unique_ptr<Handle> handle;
     try {
-        handle = std::make_unique<Handle>(size, s.rect, true, what);
+        handle = std::make_unique<Handle>(size, rect, true, what);
     } catch (const Error &) {
-        handle = std::make_unique<Handle>(size, s.rect, false, what);
+        handle = std::make_unique<Handle>(size, rect, false, what);
     }
     const FCU_GEOMETRY_S &g = handle->Geometry();
     const int32_t maxW = (((14 * g.iRadius) / 10) / 8) * 8;
@@ -202,8 +209,8 @@ void RunInfo(const InfoSettings &s)
                     "\"pano_width\": %d, \"pano_height\": %d, \"pano_view_width\": %d, \"pano_view_height\": %d, "
                     "\"pano180_width\": %d, \"pano180_height\": %d, "
                     "\"lookup_width\": %d, \"lookup_height\": %d, \"has_tables\": %s}\n",
-                    g.iSrcWidth, g.iSrcHeight, JsonNumber(s.rect.left).c_str(), JsonNumber(s.rect.right).c_str(),
-                    JsonNumber(s.rect.top).c_str(), JsonNumber(s.rect.bottom).c_str(), g.iWorkWidth, g.iWorkHeight,
+                    g.iSrcWidth, g.iSrcHeight, JsonNumber(rect.left).c_str(), JsonNumber(rect.right).c_str(),
+                    JsonNumber(rect.top).c_str(), JsonNumber(rect.bottom).c_str(), g.iWorkWidth, g.iWorkHeight,
                     g.iElliptic ? "true" : "false", g.iCropX, g.iCropY, g.iCropW, g.iCropH, g.iCenterX, g.iCenterY,
                     g.iRadius, g.iRadiusUse, g.iSquareX, g.iSquareY, g.iSquareSide, g.iPtzPlaneW, g.iPtzPlaneH,
                     g.iWallPlaneSide, maxW, maxH, g.iPanoWidth, g.iPanoHeight, g.iPanoViewWidth, g.iPanoViewHeight,
@@ -212,7 +219,7 @@ void RunInfo(const InfoSettings &s)
         return;
     }
     std::printf("source           %d x %d\n", g.iSrcWidth, g.iSrcHeight);
-    std::printf("circle rectangle %s (left, right, top, bottom)\n", FormatRect(s.rect).c_str());
+    std::printf("circle rectangle %s (left, right, top, bottom)\n", FormatRect(rect).c_str());
     std::printf("working frame    %d x %d, %s\n", g.iWorkWidth, g.iWorkHeight,
                 g.iElliptic ? "elliptic (an anamorphic circle, stretched back to the crop window)" : "circular");
     std::printf("crop window      (%d, %d) %d x %d in the source\n", g.iCropX, g.iCropY, g.iCropW, g.iCropH);

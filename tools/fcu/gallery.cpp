@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "detect.h"
 #include "draw.h"
 #include "error.h"
 #include "library.h"
@@ -96,7 +97,8 @@ class GalleryWriter {
 
     void Run()
     {
-        std::unique_ptr<FrameSource> source = OpenInput(input_, s_.base.rawSize, s_.base.fullRange);
+        std::unique_ptr<FrameSource> source =
+            ResolveRect(OpenInput(input_, s_.base.rawSize, s_.base.fullRange), s_.base.rect);
         Frame frame;
         if (!source->Next(frame))
             throw Error(source->name + ": the stream holds no frame");
@@ -238,7 +240,7 @@ class GalleryWriter {
         index.Commit();
     }
 
-    const GallerySettings &s_;
+    GallerySettings s_; // a copy: an automatic rectangle is replaced by the one found
     std::string input_;
     std::string dir_;
     std::string ext_;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "commands.h"
+#include "detect.h"
 #include "error.h"
 #include "gallery.h"
 #include "options.h"
@@ -35,7 +36,7 @@ struct RawOptions {
     std::string output;
     std::string view = "pano360";
     std::string mount = "ceiling";
-    std::string rect = "0,1,0,1";
+    std::string rect = "auto";
     std::string angle = "0";
     std::string ptz = "0.5,0.25";
     std::string zoom = "1";
@@ -57,6 +58,7 @@ struct RawOptions {
     std::string point;
     bool correct = false;
     bool json = false;
+    bool detect = false; // info
     // gallery
     std::string format = "jpg";
 };
@@ -75,8 +77,10 @@ void AddRect(CLI::App *sub, RawOptions &r)
     sub->add_option("--rect", r.rect,
                     "The rectangle of the frame that holds the fisheye circle, as fractions of the width "
                     "(LEFT, RIGHT) and height (TOP, BOTTOM): 0 <= L < R <= 1, 0 <= T < B <= 1; a rectangle "
-                    "much wider than high is an anamorphic circle")
-        ->type_name("L,R,T,B")
+                    "much wider than high is an anamorphic circle. auto finds the circle in the input (the "
+                    "median of the first 5 frames of a video) and fails when it finds none or is unsure; "
+                    "without an INPUT, auto is the whole frame")
+        ->type_name("auto|L,R,T,B")
         ->capture_default_str();
 }
 
@@ -162,7 +166,7 @@ fcu::ViewSettings ToViewSettings(const RawOptions &r)
     fcu::ViewSettings s;
     s.view = fcu::ParseView(r.view, "--view");
     s.mount = fcu::ParseMount(r.mount);
-    s.rect = fcu::ParseRect(r.rect);
+    s.rect = fcu::ParseRectOption(r.rect);
     s.angle = fcu::ParseNumber(r.angle, "--angle", -360.0f, true, 360.0f);
     s.ptz = fcu::ParsePoint(r.ptz, "--ptz", 0.0f, 1.0f, true);
     s.zoom = fcu::ParseNumber(r.zoom, "--zoom", 0.0f, false, fcu::kMaxZoom);
@@ -198,11 +202,11 @@ int main(int argc, char **argv)
     app.failure_message(
         [](const CLI::App *, const CLI::Error &e) { return std::string("fcu: ") + e.what() + " (see fcu --help)\n"; });
     app.footer("Examples:\n"
-               "  fcu view ceiling.jpg --rect 0.21875,0.78125,0,1 --view pano360 -o pano.jpg\n"
+               "  fcu view ceiling.jpg --view pano360 -o pano.jpg\n"
                "  fcu view wall.jpg --mount wall --view ptz --ptz 0.3,0.5 --zoom 1.5 -o ptz.png\n"
                "  ffmpeg -i in.mp4 -f yuv4mpegpipe - | fcu view - --view pano360 -o - | "
                "ffmpeg -f yuv4mpegpipe -i - out.mp4\n"
-               "  fcu gallery ceiling.jpg --rect 0.21875,0.78125,0,1 -o gallery\n"
+               "  fcu gallery ceiling.jpg -o gallery\n"
                "Exit status: 0 on success (also when the reader of standard output stops reading), 1 when "
                "the run fails, 2 for a command line in error.");
 
@@ -211,7 +215,7 @@ int main(int argc, char **argv)
     CLI::App *viewCmd = app.add_subcommand("view", "One corrected view of an image, or of every frame of a video");
     viewCmd->add_option("INPUT", view.input, kInputHelp)->type_name("INPUT")->required();
     viewCmd->footer("Examples:\n"
-                    "  fcu view ceiling.jpg --rect 0.21875,0.78125,0,1 --view pano360 --angle 90 -o pano.jpg\n"
+                    "  fcu view ceiling.jpg --view pano360 --angle 90 -o pano.jpg\n"
                     "  fcu view wall.jpg --mount wall --view ptz --ptz 0.3,0.5 --zoom 1.5 -o ptz.png\n"
                     "  fcu view frame.yuv --size 1920x1080 --view pano180 -o halves.yuv\n"
                     "  ffmpeg -i in.mp4 -f yuv4mpegpipe - | fcu view - --view pano360 -o - | "
@@ -239,8 +243,8 @@ int main(int argc, char **argv)
                    "lookup-table view");
     outlineCmd->add_option("INPUT", outline.input, kInputHelp)->type_name("INPUT")->required();
     outlineCmd->footer("Examples:\n"
-                       "  fcu outline ceiling.jpg --rect 0.21875,0.78125,0,1 --ptz 0.5,0.25 -o window.jpg\n"
-                       "  fcu outline ceiling.jpg --rect 0.21875,0.78125,0,1 --onto pano360 --ptz 0.7,0.4 -o pano.jpg\n"
+                       "  fcu outline ceiling.jpg --ptz 0.5,0.25 -o window.jpg\n"
+                       "  fcu outline ceiling.jpg --onto pano360 --ptz 0.7,0.4 -o pano.jpg\n"
                        "  fcu outline wall.jpg --mount wall --ptz 0.3,0.5 -o lookup.jpg");
     AddOutput(outlineCmd, outline);
     outlineCmd
@@ -302,6 +306,10 @@ int main(int argc, char **argv)
     AddSize(infoCmd, info, "Source size, when no INPUT is given");
     AddRect(infoCmd, info);
     infoCmd->add_flag("--json", info.json, "Print the geometry as one JSON object");
+    infoCmd->add_flag("--detect", info.detect,
+                      "Find the fisheye circle in INPUT and print its rectangle, its kind (circular or "
+                      "anamorphic), the confidence and the --rect to pass; exit 1 when none is found or the "
+                      "confidence is below 0.5");
 
     CLI::App *galleryCmd = app.add_subcommand(
         "gallery", "Write every view of an image into a directory, with an index.html that captions each "
@@ -310,9 +318,9 @@ int main(int argc, char **argv)
         ->type_name("INPUT")
         ->required();
     galleryCmd->footer("Examples:\n"
-                       "  fcu gallery ceiling.jpg --rect 0.21875,0.78125,0,1 -o gallery\n"
+                       "  fcu gallery ceiling.jpg -o gallery\n"
                        "  fcu gallery wall.jpg --mount wall --format png -o gallery-wall\n"
-                       "  fcu gallery ceiling.jpg --rect 0.21875,0.78125,0,1 --max-width 800 --quality 75 -o small");
+                       "  fcu gallery ceiling.jpg --max-width 800 --quality 75 -o small");
     galleryCmd->add_option("-o,--output", gallery.output, "The directory, created if missing")
         ->type_name("DIR")
         ->required();
@@ -363,7 +371,7 @@ int main(int argc, char **argv)
             s.mount = fcu::ParseMount(point.mount);
             s.zoom = fcu::ParseNumber(point.zoom, "--zoom", 0.0f, false, fcu::kMaxZoom);
             s.maxWindow = point.maxWindow;
-            s.rect = fcu::ParseRect(point.rect);
+            s.rect = fcu::ParseRectOption(point.rect);
             s.size = OptionalSize(point.size);
             s.input = point.input;
             s.json = point.json;
@@ -371,11 +379,14 @@ int main(int argc, char **argv)
         } else if (infoCmd->parsed()) {
             command = "info";
             fcu::InfoSettings s;
-            s.rect = fcu::ParseRect(info.rect);
+            s.rect = fcu::ParseRectOption(info.rect);
             s.size = OptionalSize(info.size);
             s.input = info.input;
             s.json = info.json;
-            fcu::RunInfo(s);
+            if (info.detect)
+                fcu::RunDetectInfo(s.input, s.size, s.json);
+            else
+                fcu::RunInfo(s);
         } else if (galleryCmd->parsed()) {
             command = "gallery";
             if (gallery.format != "jpg" && gallery.format != "png")

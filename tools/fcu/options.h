@@ -37,6 +37,7 @@ struct Rect {
     float right = 1.0f;
     float top = 0.0f;
     float bottom = 1.0f;
+    bool automatic = false; // --rect auto: to be found in the input (detect.h)
 };
 
 struct Size {
