@@ -44,6 +44,13 @@ std::string Describe(const Fisheye &f)
     return buf;
 }
 
+// Largest edge error of a detected rectangle, in pixels.
+double ErrorOf(const Fisheye &f, const FCU_CIRCLE_S &c)
+{
+    return fcu_gen::EdgeError(f, static_cast<double>(c.f32Left), static_cast<double>(c.f32Right),
+                              static_cast<double>(c.f32Top), static_cast<double>(c.f32Bottom));
+}
+
 double Quantile(std::vector<double> v, double q)
 {
     std::sort(v.begin(), v.end());
@@ -64,7 +71,7 @@ TEST(DetectCircle, GridEdgesWithinTolerance)
         if (ret != 0) {
             continue;
         }
-        const double err = fcu_gen::EdgeError(f, c.f32Left, c.f32Right, c.f32Top, c.f32Bottom);
+        const double err = ErrorOf(f, c);
         const double limit = f.trouble == Trouble::Clean ? 2.0 : 4.0;
         EXPECT_LE(err, limit) << Describe(f) << ": got centre (" << c.f32CenterX << ", " << c.f32CenterY
                               << ") radii (" << c.f32RadiusX << ", " << c.f32RadiusY << ")";
@@ -79,6 +86,47 @@ TEST(DetectCircle, GridEdgesWithinTolerance)
         std::printf("  %-12s %4zu  %.2f  %.2f  %.2f\n", fcu_gen::TroubleName(t), e.size(), Quantile(e, 0.5),
                     Quantile(e, 0.95), *std::max_element(e.begin(), e.end()));
     }
+}
+
+// The rectangle is what Init takes: configured with it, the library's
+// circle lies where the frame's circle is, up to the working frame's
+// rounding (its sides are cut down to multiples of 8, or 4 for an
+// anamorphic source). Circles cut off by the frame are left out: the crop
+// window starts inside the frame.
+TEST(DetectCircle, InitPlacesTheDetectedCircle)
+{
+    int checked = 0;
+    for (const Fisheye &f : fcu_gen::Grid()) {
+        const fcu_gen::Rect t = fcu_gen::TrueRect(f);
+        if (f.trouble != Trouble::Clean || t.left < 0.0 || t.right > 1.0 || t.top < 0.0 || t.bottom > 1.0) {
+            continue;
+        }
+        const std::vector<uint8_t> plane = fcu_gen::Render(f);
+        FCU_CIRCLE_S c = Poisoned();
+        ASSERT_EQ(QmAlgo_FCU_DetectCircle(plane.data(), f.width, f.height, f.width, &c), 0) << Describe(f);
+        FCU_INIT_PARAM_S cfg{};
+        cfg.iSrcWidth = f.width;
+        cfg.iSrcHeight = f.height;
+        cfg.f32Left = c.f32Left;
+        cfg.f32Right = c.f32Right;
+        cfg.f32Top = c.f32Top;
+        cfg.f32Bottom = c.f32Bottom;
+        void *h = QmAlgo_FCU_Creat(1);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(QmAlgo_FCU_Init(h, &cfg), 0) << Describe(f);
+        FCU_GEOMETRY_S g;
+        ASSERT_EQ(QmAlgo_FCU_GetGeometry(h, &g), 0);
+        QmAlgo_FCU_Release(h);
+        EXPECT_EQ(g.iElliptic, c.iElliptic) << Describe(f);
+        const double sx = g.iElliptic ? (double)g.iCropW / (double)g.iWorkWidth : 1.0;
+        const double sy = g.iElliptic ? (double)g.iCropH / (double)g.iWorkHeight : 1.0;
+        EXPECT_NEAR(g.iCropX + g.iCenterX * sx, f.cx, 5.0) << Describe(f);
+        EXPECT_NEAR(g.iCropY + g.iCenterY * sy, f.cy, 5.0) << Describe(f);
+        EXPECT_NEAR(g.iRadius * sx, f.rx, 5.0) << Describe(f);
+        EXPECT_NEAR(g.iRadius * sy, f.ry, 5.0) << Describe(f);
+        checked++;
+    }
+    EXPECT_GE(checked, 30);
 }
 
 // Rectilinear, letterboxed, flat, black and smooth frames have no circle.
@@ -200,7 +248,7 @@ TEST(DetectCircle, ExactBuffersOverStridesAndSizes)
         if (std::min(w, h) >= 64) {
             FCU_CIRCLE_S c = Poisoned();
             ASSERT_EQ(QmAlgo_FCU_DetectCircle(contents[0].data(), w, h, w, &c), 0) << w << "x" << h;
-            EXPECT_LE(fcu_gen::EdgeError(inside, c.f32Left, c.f32Right, c.f32Top, c.f32Bottom), 2.0) << w << "x" << h;
+            EXPECT_LE(ErrorOf(inside, c), 2.0) << w << "x" << h;
         }
     }
     EXPECT_EQ(checked, 8 * 4 * 3);
@@ -235,7 +283,7 @@ TEST(DetectCircle, MedianOfFramesOutvotesDarkFrames)
     EXPECT_EQ(QmAlgo_FCU_DetectCircleFrames(planes, 2, f.width, f.height, f.width, &c), FCU_ERR_NOCIRCLE);
     EXPECT_TRUE(Untouched(c));
     ASSERT_EQ(QmAlgo_FCU_DetectCircleFrames(planes, 5, f.width, f.height, f.width, &c), 0);
-    EXPECT_LE(fcu_gen::EdgeError(f, c.f32Left, c.f32Right, c.f32Top, c.f32Bottom), 2.0);
+    EXPECT_LE(ErrorOf(f, c), 2.0);
 }
 
 // The luma plane of a JPEG file (libjpeg's grey output is the Y channel).

@@ -89,10 +89,10 @@ Detection DetectIn(FrameSource &source, std::deque<Frame> &read)
     if (ret != 0)
         throw Error(source.name + ": the circle detection failed (library error " + std::to_string(ret) + ")");
     const FCU_CIRCLE_S &c = d.circle;
-    d.rect.left = Snap(Round5(c.f32Left), source.size.width);
-    d.rect.right = Snap(Round5(c.f32Right), source.size.width);
-    d.rect.top = Snap(Round5(c.f32Top), source.size.height);
-    d.rect.bottom = Snap(Round5(c.f32Bottom), source.size.height);
+    d.rect.left = Snap(Round5(static_cast<double>(c.f32Left)), source.size.width);
+    d.rect.right = Snap(Round5(static_cast<double>(c.f32Right)), source.size.width);
+    d.rect.top = Snap(Round5(static_cast<double>(c.f32Top)), source.size.height);
+    d.rect.bottom = Snap(Round5(static_cast<double>(c.f32Bottom)), source.size.height);
     d.cut = d.rect.left < 0.0f || d.rect.right > 1.0f || d.rect.top < 0.0f || d.rect.bottom > 1.0f;
     return d;
 }
