@@ -157,6 +157,7 @@ const char *TroubleName(Trouble t)
     case Trouble::BrightRim: return "bright-rim";
     case Trouble::GreyBorder: return "grey-border";
     case Trouble::Text: return "text";
+    case Trouble::Video: return "video";
     }
     return "?";
 }
@@ -165,7 +166,7 @@ const std::vector<Trouble> &AllTroubles()
 {
     static const std::vector<Trouble> all = {Trouble::Clean,    Trouble::Noise,     Trouble::Jpeg,
                                              Trouble::Vignette, Trouble::Dark,      Trouble::BrightRim,
-                                             Trouble::GreyBorder, Trouble::Text};
+                                             Trouble::GreyBorder, Trouble::Text,     Trouble::Video};
     return all;
 }
 
@@ -185,7 +186,8 @@ void Render(const Fisheye &f, uint8_t *plane, int stride)
 {
     const int kSub = 4;
     Rng rng(f.seed);
-    const double border = f.trouble == Trouble::GreyBorder ? 16.0 : 0.0;
+    const bool grey = f.trouble == Trouble::GreyBorder || f.trouble == Trouble::Video;
+    const double border = grey ? 16.0 : 0.0;
     const double rmin = std::min(f.rx, f.ry);
     for (int y = 0; y < f.height; y++) {
         for (int x = 0; x < f.width; x++) {
@@ -221,7 +223,7 @@ void Render(const Fisheye &f, uint8_t *plane, int stride)
                 val += 6.0 * rng.Gauss();
             } else if (f.trouble == Trouble::Dark) {
                 val += 2.0 * rng.Gauss();
-            } else if (f.trouble == Trouble::GreyBorder) {
+            } else if (grey) {
                 val += 3.0 * rng.Gauss();
             }
             plane[(size_t)y * (size_t)stride + (size_t)x] = (uint8_t)std::lround(Clamp255(val));
@@ -229,6 +231,8 @@ void Render(const Fisheye &f, uint8_t *plane, int stride)
     }
     if (f.trouble == Trouble::Jpeg) {
         JpegRoundTrip(plane, stride, f.width, f.height, 35);
+    } else if (f.trouble == Trouble::Video) {
+        JpegRoundTrip(plane, stride, f.width, f.height, 50);
     } else if (f.trouble == Trouble::Text) {
         const int cell = std::max(1, f.height / 120);
         DrawText(plane, stride, f.width, f.height, 2 * cell, 2 * cell, cell, "2026 12 30");
@@ -344,6 +348,28 @@ std::vector<Fisheye> Grid()
             f.cy = s.h / 2.0 - 0.4;
             base.push_back(f);
         }
+    }
+    // A few larger frames, where the small copy is a 4 x 4 or 3 x 3 box.
+    {
+        Fisheye f;
+        f.width = 1280;
+        f.height = 720;
+        f.rx = f.ry = 0.6 * 720;
+        f.cx = 655.5;
+        f.cy = 361.2;
+        base.push_back(f); // cut at the top and bottom
+        f.width = 1024;
+        f.height = 768;
+        f.rx = f.ry = 0.45 * 768 + 0.21;
+        f.cx = 470.3;
+        f.cy = 398.7;
+        base.push_back(f);
+        f.width = 720;
+        f.height = 720;
+        f.rx = f.ry = 359.6;
+        f.cx = 360.1;
+        f.cy = 359.8;
+        base.push_back(f); // fills the frame
     }
     std::vector<Fisheye> grid;
     uint32_t seed = 1;

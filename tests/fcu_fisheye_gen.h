@@ -20,6 +20,7 @@ enum class Trouble {
     BrightRim,  // a lit ceiling near the rim, clipped
     GreyBorder, // border at 16 with noise sigma 3, as limited-range video
     Text,       // a timestamp and a label burned into the corners
+    Video,      // what a video stream gives: border at 16, noise sigma 3, JPEG at quality 50
 };
 
 const char *TroubleName(Trouble t);

@@ -66,7 +66,7 @@ int32_t SmallFactor(int32_t iWidth, int32_t iHeight)
 /*
  * Box average of d x d blocks; the right and bottom remainders are left out.
  * The column sums are kept four to a 64-bit word, even and odd bytes
- * apart (at most 27 rows of 255 fit a 16-bit lane), so that the pass over
+ * apart (the at most 32 rows of a box, of 255 each, fit a 16-bit lane), so that the pass over
  * every byte of the plane adds eight bytes at a time.
  */
 void Downsample(const Plane &src, int32_t d, uint8_t *pu8Small, int32_t iSw, int32_t iSh, uint64_t *pu64Acc)
@@ -352,7 +352,7 @@ void CoarseRays(const uint8_t *pu8Small, int32_t iSw, int32_t iSh, int32_t d, co
  * pixels of it. A ray counts as expected when its whole window lies inside
  * the plane; it gives a point when its edge is clear.
  */
-void FineRays(const Plane &src, const Levels &L, const FCU_ELLIPSE_S &stModel, int32_t w, Points *pstP)
+void FineRays(const Plane &src, const Levels &L, const FCU_ELLIPSE_S &stModel, int32_t w, int iLocal, Points *pstP)
 {
     const double kStep = 0.5;
     const int32_t n = 4 * w + 1;
@@ -411,12 +411,44 @@ void FineRays(const Plane &src, const Levels &L, const FCU_ELLIPSE_S &stModel, i
             continue;
         }
         /* The area under the normalised profile is the distance from the
-         * window's start to the edge (trapezoid rule: minus half a sample). */
+         * window's start to the edge (trapezoid rule: minus half a sample).
+         * With iLocal, the area is taken only within kLocal samples of the
+         * steepest drop, between levels read just beyond it, so that the
+         * picture further inside (a darker band, vignetting) does not move
+         * the edge. */
+        int32_t jLo = 0;
+        int32_t jHi = n - 1;
+        double dLevelIn = dIn;
+        double dLevelOut = dOut;
+        if (iLocal) {
+            const int32_t kLocal = 6; /* 3 pixels */
+            int32_t jPeak = -1;
+            double d64Steep = 0.0;
+            for (int32_t j = kLocal; j < n - kLocal; j++) {
+                const double g = ad64Prof[j - 2] - ad64Prof[j + 2];
+                if (g > d64Steep) {
+                    d64Steep = g;
+                    jPeak = j;
+                }
+            }
+            if (jPeak < 0) {
+                continue;
+            }
+            jLo = jPeak - kLocal;
+            jHi = jPeak + kLocal;
+            dLevelIn = 0.5 * (ad64Prof[jLo] + ad64Prof[jLo + 1]);
+            dLevelOut = 0.5 * (ad64Prof[jHi - 1] + ad64Prof[jHi]);
+            if (dLevelIn - dLevelOut < L.d64MinStep) {
+                continue;
+            }
+        }
+        const double dC2 = dLevelIn - dLevelOut;
         double dArea = 0.0;
-        for (int32_t j = 0; j < n; j++) {
-            const double v = (ad64Prof[j] - dOut) / dC;
+        for (int32_t j = jLo; j <= jHi; j++) {
+            const double v = (ad64Prof[j] - dLevelOut) / dC2;
             dArea += std::min(2.0, std::max(-1.0, v));
         }
+        dArea += (double)jLo;
         const double t = t0 + kStep * (dArea - 0.5);
         if (t < t0 || t > t1) {
             continue;
@@ -575,7 +607,7 @@ int32_t FCU_DetectRun(const uint8_t *pu8Y, int32_t iWidth, int32_t iHeight, int3
         if (!(stFine.stModel.d64Rx > 4.0 && stFine.stModel.d64Ry > 4.0)) {
             return FCU_ERR_NOCIRCLE;
         }
-        FineRays(src, L, stFine.stModel, aiWin[pass], &P);
+        FineRays(src, L, stFine.stModel, aiWin[pass], pass, &P);
         if (P.iNum < 20 || !FineFit(P, stFine.stModel, &stFine)) {
             return FCU_ERR_NOCIRCLE;
         }
