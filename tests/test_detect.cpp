@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -252,6 +253,47 @@ TEST(DetectCircle, ExactBuffersOverStridesAndSizes)
         }
     }
     EXPECT_EQ(checked, 8 * 4 * 3);
+}
+
+// The detector keeps no state: several threads at once get the results of
+// one thread, byte for byte.
+TEST(DetectCircle, ThreadsAtOnceGiveTheSameResults)
+{
+    std::vector<Fisheye> frames;
+    for (const Fisheye &f : fcu_gen::Grid()) {
+        if (f.width == 384 && frames.size() < 4) {
+            frames.push_back(f);
+        }
+    }
+    std::vector<std::vector<uint8_t>> planes;
+    std::vector<FCU_CIRCLE_S> want(frames.size());
+    for (size_t i = 0; i < frames.size(); i++) {
+        planes.push_back(fcu_gen::Render(frames[i]));
+        ASSERT_EQ(QmAlgo_FCU_DetectCircle(planes[i].data(), frames[i].width, frames[i].height, frames[i].width,
+                                          &want[i]),
+                  0);
+    }
+    std::vector<int> same(frames.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < frames.size(); i++) {
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 8; k++) {
+                FCU_CIRCLE_S c = Poisoned();
+                const uint8_t *three[3] = {planes[i].data(), planes[i].data(), planes[i].data()};
+                const int32_t ret = k % 2 == 0 ? QmAlgo_FCU_DetectCircle(planes[i].data(), frames[i].width,
+                                                                          frames[i].height, frames[i].width, &c)
+                                               : QmAlgo_FCU_DetectCircleFrames(three, 3, frames[i].width,
+                                                                               frames[i].height, frames[i].width, &c);
+                same[i] += ret == 0 && std::memcmp(&c, &want[i], sizeof(c)) == 0;
+            }
+        });
+    }
+    for (std::thread &t : threads) {
+        t.join();
+    }
+    for (size_t i = 0; i < frames.size(); i++) {
+        EXPECT_EQ(same[i], 8) << Describe(frames[i]);
+    }
 }
 
 // A stream whose first frames are black: one frame does not decide, the

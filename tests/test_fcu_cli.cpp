@@ -1948,6 +1948,34 @@ TEST_F(FcuCli, AutoRectOfAVideoIsTheMedianOfItsFirstFrames)
     EXPECT_EQ(one.status, 1) << "a black first frame alone has no circle: " << Describe(one);
 }
 
+// A circle cut off by the frame: the library's crop window cannot hold it,
+// so fcu says so in one line rather than use it.
+TEST_F(FcuCli, AutoRectRefusesACircleCutOffByTheFrame)
+{
+    fcu_gen::Fisheye f;
+    f.width = 384;
+    f.height = 216;
+    f.cx = 192.0;
+    f.cy = 108.0;
+    f.rx = f.ry = 130.0;
+    I420 frame;
+    frame.w = f.width;
+    frame.h = f.height;
+    frame.data.assign(static_cast<size_t>(f.width) * f.height + 2 * static_cast<size_t>(frame.cw()) * frame.ch(), 128);
+    const std::vector<uint8_t> y = fcu_gen::Render(f);
+    std::copy(y.begin(), y.end(), frame.y());
+    cli::WriteFile(P("in.y4m"), cli::Y4mBytes("F25:1", {frame}));
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"info", "--detect", "in.y4m"}, {"view", "in.y4m", "-o", "out.y4m"}}) {
+        const Result r = FcuAsIs(args);
+        EXPECT_EQ(r.status, 1) << args[0] << ": " << Describe(r);
+        EXPECT_EQ(Lines(r.err), 1u) << r.err;
+        EXPECT_NE(r.err.find("cut off by the frame"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(Files(), std::set<std::string>{"in.y4m"});
+}
+
 // Without an INPUT (--size only), auto is the whole frame.
 TEST_F(FcuCli, AutoRectWithoutInputIsTheWholeFrame)
 {
