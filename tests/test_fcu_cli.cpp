@@ -1821,6 +1821,23 @@ std::string DetectLine(const std::string &out, const std::string &key)
     return std::string();
 }
 
+// A frame of the rendered fisheye `f` (luma only; chroma grey), or of the
+// same size all black (limited range).
+I420 FisheyeFrame(const fcu_gen::Fisheye &f, bool black)
+{
+    I420 frame;
+    frame.w = f.width;
+    frame.h = f.height;
+    frame.data.assign(static_cast<size_t>(f.width) * f.height + 2 * static_cast<size_t>(frame.cw()) * frame.ch(), 128);
+    if (black) {
+        std::fill(frame.y(), frame.y() + static_cast<size_t>(f.width) * f.height, uint8_t{16});
+    } else {
+        const std::vector<uint8_t> y = fcu_gen::Render(f);
+        std::copy(y.begin(), y.end(), frame.y());
+    }
+    return frame;
+}
+
 // Without --rect the samples are configured exactly as with their
 // documented rectangles, and the README's commands give the same bytes.
 TEST_F(FcuCli, AutoRectOfTheSamplesIsTheirDocumentedGeometry)
@@ -1907,19 +1924,8 @@ TEST_F(FcuCli, AutoRectOfAVideoIsTheMedianOfItsFirstFrames)
     f.trouble = fcu_gen::Trouble::Noise;
     std::vector<I420> frames;
     for (int i = 0; i < 7; i++) {
-        I420 frame;
-        frame.w = f.width;
-        frame.h = f.height;
-        frame.data.assign(static_cast<size_t>(f.width) * f.height + 2 * static_cast<size_t>(frame.cw()) * frame.ch(),
-                          128);
-        if (i < 2) {
-            std::fill(frame.y(), frame.y() + static_cast<size_t>(f.width) * f.height, uint8_t{16});
-        } else {
-            f.seed = static_cast<uint32_t>(i);
-            const std::vector<uint8_t> y = fcu_gen::Render(f);
-            std::copy(y.begin(), y.end(), frame.y());
-        }
-        frames.push_back(frame);
+        f.seed = static_cast<uint32_t>(i);
+        frames.push_back(FisheyeFrame(f, i < 2));
     }
     cli::WriteFile(P("in.y4m"), cli::Y4mBytes("F25:1", frames));
     cli::WriteFile(P("first.y4m"), cli::Y4mBytes("F25:1", {frames[0]}));
@@ -1958,13 +1964,7 @@ TEST_F(FcuCli, AutoRectRefusesACircleCutOffByTheFrame)
     f.cx = 192.0;
     f.cy = 108.0;
     f.rx = f.ry = 130.0;
-    I420 frame;
-    frame.w = f.width;
-    frame.h = f.height;
-    frame.data.assign(static_cast<size_t>(f.width) * f.height + 2 * static_cast<size_t>(frame.cw()) * frame.ch(), 128);
-    const std::vector<uint8_t> y = fcu_gen::Render(f);
-    std::copy(y.begin(), y.end(), frame.y());
-    cli::WriteFile(P("in.y4m"), cli::Y4mBytes("F25:1", {frame}));
+    cli::WriteFile(P("in.y4m"), cli::Y4mBytes("F25:1", {FisheyeFrame(f, false)}));
     for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
              {"info", "--detect", "in.y4m"}, {"view", "in.y4m", "-o", "out.y4m"}}) {
         const Result r = FcuAsIs(args);

@@ -2,9 +2,9 @@
  * The circle detector. Three stages:
  *
  *  1. A box-averaged copy of the plane, at most 320 pixels on its long side.
- *     Its histogram gives the background level (median and spread of the
- *     dark class of an Otsu split) and a rough centre (the median point of
- *     the bright class).
+ *     Its histogram gives the background level (the strongest mode of the
+ *     dark class of an Otsu split, and its width) and a rough centre (the
+ *     median point of the bright class).
  *  2. On the small copy, rays from the rough centre: on each, the strongest
  *     outward drop beyond which the ray stays dark to the frame's edge (so
  *     that an edge inside the picture does not count, while a few bright
@@ -15,8 +15,9 @@
  *     edge is where the profile's area between the inside and outside
  *     levels puts it (unbiased for a blurred step, averaged over the whole
  *     window, so noise and JPEG blocking barely move it). Two passes with a
- *     narrowing window, each followed by reweighted fits of a circle and of
- *     an ellipse.
+ *     narrowing window, the second one between levels read 3 pixels either
+ *     side of the steepest drop, each followed by reweighted fits of a
+ *     circle and of an ellipse.
  *
  * Only rays whose whole window lies inside the plane count, so a circle cut
  * by the frame is fitted from the arcs that are visible. Reads stay inside
@@ -65,9 +66,9 @@ int32_t SmallFactor(int32_t iWidth, int32_t iHeight)
 
 /*
  * Box average of d x d blocks; the right and bottom remainders are left out.
- * The column sums are kept four to a 64-bit word, even and odd bytes
- * apart (the at most 32 rows of a box, of 255 each, fit a 16-bit lane), so that the pass over
- * every byte of the plane adds eight bytes at a time.
+ * The column sums are kept four to a 64-bit word, even and odd bytes apart
+ * (the at most 32 rows of a box, of 255 each, fit a 16-bit lane), so that
+ * the pass over every byte of the plane adds eight bytes at a time.
  */
 void Downsample(const Plane &src, int32_t d, uint8_t *pu8Small, int32_t iSw, int32_t iSh, uint64_t *pu64Acc)
 {
