@@ -86,6 +86,10 @@ void BM_DetectFrames(benchmark::State &state)
 
 BENCHMARK(BM_Detect)->Name("Detect")->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFloor)->Name("Floor/read")->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DetectFrames)->Name("Detect/frames5")->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectFrames)
+    ->Name("Detect/frames5")
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

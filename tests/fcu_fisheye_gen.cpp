@@ -149,24 +149,33 @@ void JpegRoundTrip(uint8_t *plane, int stride, int width, int height, int qualit
 const char *TroubleName(Trouble t)
 {
     switch (t) {
-    case Trouble::Clean: return "clean";
-    case Trouble::Noise: return "noise";
-    case Trouble::Jpeg: return "jpeg";
-    case Trouble::Vignette: return "vignette";
-    case Trouble::Dark: return "dark";
-    case Trouble::BrightRim: return "bright-rim";
-    case Trouble::GreyBorder: return "grey-border";
-    case Trouble::Text: return "text";
-    case Trouble::Video: return "video";
+    case Trouble::Clean:
+        return "clean";
+    case Trouble::Noise:
+        return "noise";
+    case Trouble::Jpeg:
+        return "jpeg";
+    case Trouble::Vignette:
+        return "vignette";
+    case Trouble::Dark:
+        return "dark";
+    case Trouble::BrightRim:
+        return "bright-rim";
+    case Trouble::GreyBorder:
+        return "grey-border";
+    case Trouble::Text:
+        return "text";
+    case Trouble::Video:
+        return "video";
     }
     return "?";
 }
 
 const std::vector<Trouble> &AllTroubles()
 {
-    static const std::vector<Trouble> all = {Trouble::Clean,    Trouble::Noise,     Trouble::Jpeg,
-                                             Trouble::Vignette, Trouble::Dark,      Trouble::BrightRim,
-                                             Trouble::GreyBorder, Trouble::Text,     Trouble::Video};
+    static const std::vector<Trouble> all = {Trouble::Clean,      Trouble::Noise, Trouble::Jpeg,
+                                             Trouble::Vignette,   Trouble::Dark,  Trouble::BrightRim,
+                                             Trouble::GreyBorder, Trouble::Text,  Trouble::Video};
     return all;
 }
 
@@ -207,13 +216,20 @@ void Render(const Fisheye &f, uint8_t *plane, int stride)
                         continue;
                     }
                     const double theta = r * (kPi / 2), phi = std::atan2(v, u);
-                    double val = Scene(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
-                                       std::cos(theta));
+                    double val =
+                        Scene(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
                     switch (f.trouble) {
-                    case Trouble::Vignette: val *= 1.0 - 0.75 * r * r; break;
-                    case Trouble::Dark: val = 10.0 + val * 0.16; break;
-                    case Trouble::BrightRim: val = val * 0.6 + 230.0 * std::pow(r, 6.0); break;
-                    default: break;
+                    case Trouble::Vignette:
+                        val *= 1.0 - 0.75 * r * r;
+                        break;
+                    case Trouble::Dark:
+                        val = 10.0 + val * 0.16;
+                        break;
+                    case Trouble::BrightRim:
+                        val = val * 0.6 + 230.0 * std::pow(r, 6.0);
+                        break;
+                    default:
+                        break;
                     }
                     sum += Clamp255(val);
                 }
@@ -251,12 +267,18 @@ std::vector<uint8_t> Render(const Fisheye &f)
 const char *NoCircleName(NoCircle k)
 {
     switch (k) {
-    case NoCircle::Rectilinear: return "rectilinear";
-    case NoCircle::Letterboxed: return "letterboxed";
-    case NoCircle::Flat: return "flat";
-    case NoCircle::Black: return "black";
-    case NoCircle::BlackNoisy: return "black-noisy";
-    case NoCircle::Gradient: return "gradient";
+    case NoCircle::Rectilinear:
+        return "rectilinear";
+    case NoCircle::Letterboxed:
+        return "letterboxed";
+    case NoCircle::Flat:
+        return "flat";
+    case NoCircle::Black:
+        return "black";
+    case NoCircle::BlackNoisy:
+        return "black-noisy";
+    case NoCircle::Gradient:
+        return "gradient";
     }
     return "?";
 }
@@ -291,10 +313,18 @@ std::vector<uint8_t> RenderNoCircle(NoCircle k, int width, int height, uint32_t 
                 val = Scene(dx, c * dy + s * f, -s * dy + c * f);
                 break;
             }
-            case NoCircle::Flat: val = 128.0; break;
-            case NoCircle::Black: val = 0.0; break;
-            case NoCircle::BlackNoisy: val = 16.0 + 3.0 * rng.Gauss(); break;
-            case NoCircle::Gradient: val = 20.0 + 200.0 * (x + y) / (double)(width + height); break;
+            case NoCircle::Flat:
+                val = 128.0;
+                break;
+            case NoCircle::Black:
+                val = 0.0;
+                break;
+            case NoCircle::BlackNoisy:
+                val = 16.0 + 3.0 * rng.Gauss();
+                break;
+            case NoCircle::Gradient:
+                val = 20.0 + 200.0 * (x + y) / (double)(width + height);
+                break;
             }
             plane[(size_t)y * (size_t)width + (size_t)x] = (uint8_t)std::lround(Clamp255(val));
         }
@@ -308,7 +338,7 @@ std::vector<Fisheye> Grid()
         int w, h;
     };
     const Shape shapes[] = {{320, 240}, {384, 216}, {256, 256}};
-    const double sizes[] = {0.55, 0.8, 0.98};                        // diameter / shorter side
+    const double sizes[] = {0.55, 0.8, 0.98};                               // diameter / shorter side
     const double offsets[][2] = {{0.0, 0.0}, {0.09, -0.05}, {-0.12, 0.06}}; // fractions of the frame
     std::vector<Fisheye> base;
     for (const Shape &s : shapes) {

@@ -49,12 +49,12 @@ std::vector<uint8_t> Render(const Fisheye &f);
 
 // Frames without a fisheye circle.
 enum class NoCircle {
-    Rectilinear,  // the same room through a pinhole lens, filling the frame
-    Letterboxed,  // a rectilinear picture between black bars
-    Flat,         // mid grey
-    Black,        // all 0
-    BlackNoisy,   // 16 with noise
-    Gradient,     // a smooth ramp
+    Rectilinear, // the same room through a pinhole lens, filling the frame
+    Letterboxed, // a rectilinear picture between black bars
+    Flat,        // mid grey
+    Black,       // all 0
+    BlackNoisy,  // 16 with noise
+    Gradient,    // a smooth ramp
 };
 const char *NoCircleName(NoCircle k);
 const std::vector<NoCircle> &AllNoCircles();

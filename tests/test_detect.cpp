@@ -74,8 +74,8 @@ TEST(DetectCircle, GridEdgesWithinTolerance)
         }
         const double err = ErrorOf(f, c);
         const double limit = f.trouble == Trouble::Clean ? 2.0 : 4.0;
-        EXPECT_LE(err, limit) << Describe(f) << ": got centre (" << c.f32CenterX << ", " << c.f32CenterY
-                              << ") radii (" << c.f32RadiusX << ", " << c.f32RadiusY << ")";
+        EXPECT_LE(err, limit) << Describe(f) << ": got centre (" << c.f32CenterX << ", " << c.f32CenterY << ") radii ("
+                              << c.f32RadiusX << ", " << c.f32RadiusY << ")";
         EXPECT_EQ(c.iElliptic, std::fabs(f.rx - f.ry) > 1.0 ? 1 : 0) << Describe(f);
         EXPECT_GT(c.f32Confidence, 0.5f) << Describe(f);
         EXPECT_LE(c.f32Confidence, 1.0f) << Describe(f);
@@ -269,9 +269,8 @@ TEST(DetectCircle, ThreadsAtOnceGiveTheSameResults)
     std::vector<FCU_CIRCLE_S> want(frames.size());
     for (size_t i = 0; i < frames.size(); i++) {
         planes.push_back(fcu_gen::Render(frames[i]));
-        ASSERT_EQ(QmAlgo_FCU_DetectCircle(planes[i].data(), frames[i].width, frames[i].height, frames[i].width,
-                                          &want[i]),
-                  0);
+        ASSERT_EQ(
+            QmAlgo_FCU_DetectCircle(planes[i].data(), frames[i].width, frames[i].height, frames[i].width, &want[i]), 0);
     }
     std::vector<int> same(frames.size(), 0);
     std::vector<std::thread> threads;
@@ -281,7 +280,7 @@ TEST(DetectCircle, ThreadsAtOnceGiveTheSameResults)
                 FCU_CIRCLE_S c = Poisoned();
                 const uint8_t *three[3] = {planes[i].data(), planes[i].data(), planes[i].data()};
                 const int32_t ret = k % 2 == 0 ? QmAlgo_FCU_DetectCircle(planes[i].data(), frames[i].width,
-                                                                          frames[i].height, frames[i].width, &c)
+                                                                         frames[i].height, frames[i].width, &c)
                                                : QmAlgo_FCU_DetectCircleFrames(three, 3, frames[i].width,
                                                                                frames[i].height, frames[i].width, &c);
                 same[i] += ret == 0 && std::memcmp(&c, &want[i], sizeof(c)) == 0;

@@ -66,7 +66,16 @@ PIN_OFF(FCU_POINT_PARAM_S, iSizeMode, 32);
 
 PIN_SIZE(FCU_GEOMETRY_S, 27 * 4);
 
-_Static_assert(FCU_ERR_PARAM == -2 && FCU_ERR_NULLPTR == -8 && FCU_ERR_NOMEM == -9, "error codes");
+_Static_assert(FCU_ERR_PARAM == -2 && FCU_ERR_NULLPTR == -8 && FCU_ERR_NOMEM == -9 && FCU_ERR_NOCIRCLE == -11,
+               "error codes");
+
+PIN_SIZE(FCU_CIRCLE_S, 40);
+PIN_OFF(FCU_CIRCLE_S, f32Left, 0);
+PIN_OFF(FCU_CIRCLE_S, f32Bottom, 12);
+PIN_OFF(FCU_CIRCLE_S, iElliptic, 16);
+PIN_OFF(FCU_CIRCLE_S, f32Confidence, 20);
+PIN_OFF(FCU_CIRCLE_S, f32CenterX, 24);
+PIN_OFF(FCU_CIRCLE_S, f32RadiusY, 36);
 _Static_assert(FCU_MOUNT_WALL == 1 && FCU_MOUNT_DESKTOP == 2 && FCU_MOUNT_CEILING == 3, "mount types");
 _Static_assert(FCU_VIEW_SOURCE == 1 && FCU_VIEW_PTZ == 2 && FCU_VIEW_PANO180 == 4 && FCU_VIEW_PANO360 == 8 &&
                    FCU_VIEW_REMAP == 16,
@@ -86,6 +95,7 @@ int main(void)
     void *apv[] = {(void *)QmAlgo_FCU_Creat, (void *)QmAlgo_FCU_Init, (void *)QmAlgo_FCU_Ctrl,
                    (void *)QmAlgo_FCU_Release, (void *)QmAlgo_FCU_GetLibInfo, (void *)QmAlgo_FCU_Process,
                    (void *)QmAlgo_FCU_Point_Transform, (void *)QmAlgo_FCU_CorrectPoint,
+                   (void *)QmAlgo_FCU_DetectCircle, (void *)QmAlgo_FCU_DetectCircleFrames,
                    (void *)QM_MEM_SetPoolMode, (void *)QM_MEM_SetLogLevel, (void *)QM_MEM_SetLogPath,
                    (void *)QmAlgo_FCU_GetVersion, (void *)QM_MEM_SetLogSink};
     size_t i;
@@ -105,6 +115,9 @@ int main(void)
     /* The library that is loaded was built from this header. */
     if (QmAlgo_FCU_GetVersion() != FCU_VERSION) {
         printf("library version %#x, header %#x\n", (unsigned)QmAlgo_FCU_GetVersion(), (unsigned)FCU_VERSION);
+        return 1;
+    }
+    if (QmAlgo_FCU_DetectCircle(NULL, 64, 64, 64, NULL) != FCU_ERR_NULLPTR) {
         return 1;
     }
     puts("header compiles as C; records pinned");

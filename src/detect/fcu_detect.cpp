@@ -48,10 +48,10 @@ struct Plane {
 };
 
 struct Levels {
-    double d64Back;  /* background level */
-    double d64Dark;  /* at or below: counts as background */
+    double d64Back;    /* background level */
+    double d64Dark;    /* at or below: counts as background */
     double d64MinStep; /* the least drop that can be the rim */
-    int32_t iThresh; /* Otsu split */
+    int32_t iThresh;   /* Otsu split */
 };
 
 int32_t SmallFactor(int32_t iWidth, int32_t iHeight)

@@ -106,8 +106,9 @@ std::string RectText(const Rect &r)
 void Check(const Detection &d, const std::string &name)
 {
     if (d.circle.f32Confidence < kDetectMinConfidence)
-        throw Error(name + ": the fisheye circle found is uncertain (confidence " + FormatFloat(d.circle.f32Confidence) +
-                    ", rectangle " + RectText(d.rect) + "); check it and give --rect LEFT,RIGHT,TOP,BOTTOM");
+        throw Error(name + ": the fisheye circle found is uncertain (confidence " +
+                    FormatFloat(d.circle.f32Confidence) + ", rectangle " + RectText(d.rect) +
+                    "); check it and give --rect LEFT,RIGHT,TOP,BOTTOM");
     if (d.cut)
         throw Error(name + ": the fisheye circle (rectangle " + RectText(d.rect) +
                     ") is cut off by the frame, and --rect takes fractions 0 to 1 only; give --rect");
@@ -168,8 +169,7 @@ void RunDetectInfo(const std::string &input, const std::optional<Size> &rawSize,
                     FormatFloat(d.rect.top).c_str(), FormatFloat(d.rect.bottom).c_str(), kind.c_str(),
                     FormatFloat(c.f32Confidence).c_str(), FormatFloat(c.f32CenterX).c_str(),
                     FormatFloat(c.f32CenterY).c_str(), FormatFloat(c.f32RadiusX).c_str(),
-                    FormatFloat(c.f32RadiusY).c_str(), d.frames,
-                    ("--rect " + RectText(d.rect)).c_str());
+                    FormatFloat(c.f32RadiusY).c_str(), d.frames, ("--rect " + RectText(d.rect)).c_str());
     } else {
         std::printf("detected rectangle %s (left, right, top, bottom)\n", RectText(d.rect).c_str());
         std::printf("kind               %s, centre (%.1f, %.1f), radius %.1f x %.1f pixels\n", kind.c_str(),
