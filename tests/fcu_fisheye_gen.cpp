@@ -104,6 +104,37 @@ void DrawText(uint8_t *plane, int stride, int width, int height, int x0, int y0,
     }
 }
 
+// Two passes of a 5 x 5 box blur (about a Gaussian of sigma 2), edges clamped.
+void Blur(uint8_t *plane, int stride, int width, int height)
+{
+    std::vector<double> a((size_t)width * (size_t)height), b(a.size());
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            a[(size_t)y * width + x] = plane[(size_t)y * (size_t)stride + (size_t)x];
+        }
+    }
+    for (int pass = 0; pass < 4; pass++) {
+        const bool horizontal = pass % 2 == 0;
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
+                double sum = 0.0;
+                for (int k = -2; k <= 2; k++) {
+                    const int xx = horizontal ? std::min(std::max(x + k, 0), width - 1) : x;
+                    const int yy = horizontal ? y : std::min(std::max(y + k, 0), height - 1);
+                    sum += a[(size_t)yy * width + xx];
+                }
+                b[(size_t)y * width + x] = sum / 5.0;
+            }
+        }
+        a.swap(b);
+    }
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            plane[(size_t)y * (size_t)stride + (size_t)x] = (uint8_t)std::lround(Clamp255(a[(size_t)y * width + x]));
+        }
+    }
+}
+
 void JpegRoundTrip(uint8_t *plane, int stride, int width, int height, int quality)
 {
     jpeg_compress_struct c;
@@ -167,15 +198,17 @@ const char *TroubleName(Trouble t)
         return "text";
     case Trouble::Video:
         return "video";
+    case Trouble::Soft:
+        return "soft";
     }
     return "?";
 }
 
 const std::vector<Trouble> &AllTroubles()
 {
-    static const std::vector<Trouble> all = {Trouble::Clean,      Trouble::Noise, Trouble::Jpeg,
-                                             Trouble::Vignette,   Trouble::Dark,  Trouble::BrightRim,
-                                             Trouble::GreyBorder, Trouble::Text,  Trouble::Video};
+    static const std::vector<Trouble> all = {Trouble::Clean, Trouble::Noise,     Trouble::Jpeg,       Trouble::Vignette,
+                                             Trouble::Dark,  Trouble::BrightRim, Trouble::GreyBorder, Trouble::Text,
+                                             Trouble::Video, Trouble::Soft};
     return all;
 }
 
@@ -247,6 +280,8 @@ void Render(const Fisheye &f, uint8_t *plane, int stride)
     }
     if (f.trouble == Trouble::Jpeg) {
         JpegRoundTrip(plane, stride, f.width, f.height, 35);
+    } else if (f.trouble == Trouble::Soft) {
+        Blur(plane, stride, f.width, f.height);
     } else if (f.trouble == Trouble::Video) {
         JpegRoundTrip(plane, stride, f.width, f.height, 50);
     } else if (f.trouble == Trouble::Text) {

@@ -21,6 +21,7 @@ enum class Trouble {
     GreyBorder, // border at 16 with noise sigma 3, as limited-range video
     Text,       // a timestamp and a label burned into the corners
     Video,      // what a video stream gives: border at 16, noise sigma 3, JPEG at quality 50
+    Soft,       // a soft lens: the frame blurred over about 5 pixels
 };
 
 const char *TroubleName(Trouble t);
