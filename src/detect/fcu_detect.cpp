@@ -70,12 +70,15 @@ int32_t SmallFactor(int32_t iWidth, int32_t iHeight)
  * (the at most 32 rows of a box, of 255 each, fit a 16-bit lane), so that
  * the pass over every byte of the plane adds eight bytes at a time.
  */
-void Downsample(const Plane &src, int32_t d, uint8_t *pu8Small, int32_t iSw, int32_t iSh, uint64_t *pu64Acc)
+void Downsample(const Plane &src, int32_t d, uint8_t *pu8Small, int32_t iSw, int32_t iSh, uint64_t *pu64Acc,
+                uint16_t *pu16Cols)
 {
     const uint64_t kLanes = 0x00FF00FF00FF00FFull;
     const int32_t iCols = iSw * d;
     const int32_t iWords = iCols / 8;
-    const uint32_t u32Area = (uint32_t)(d * d);
+    /* The mean of a box as sum * 2^24 / area, rounded: a multiplication per
+     * pixel of the small copy instead of a division. */
+    const uint64_t u64Recip = ((1ull << 24) + (uint64_t)(d * d) / 2) / (uint64_t)(d * d);
     uint64_t *pu64Even = pu64Acc;
     uint64_t *pu64Odd = pu64Acc + iWords;
     uint32_t au32Tail[8];
@@ -95,17 +98,26 @@ void Downsample(const Plane &src, int32_t d, uint8_t *pu8Small, int32_t iSw, int
             }
             pu8Row += src.iStride;
         }
+        /* The lanes back into column order, then the d columns of each box. */
+        for (int32_t i = 0; i < iWords; i++) {
+            const uint64_t e = pu64Even[i];
+            const uint64_t o = pu64Odd[i];
+            uint16_t *pu16 = pu16Cols + 8 * i;
+            for (int32_t k = 0; k < 4; k++) {
+                pu16[2 * k] = (uint16_t)(e >> (16 * k));
+                pu16[2 * k + 1] = (uint16_t)(o >> (16 * k));
+            }
+        }
+        for (int32_t x = iWords * 8; x < iCols; x++) {
+            pu16Cols[x] = (uint16_t)au32Tail[x - iWords * 8];
+        }
         for (int32_t sx = 0; sx < iSw; sx++) {
             uint32_t u32Sum = 0;
             for (int32_t x = sx * d; x < sx * d + d; x++) {
-                if (x < iWords * 8) {
-                    const uint64_t w = (x & 1) ? pu64Odd[x >> 3] : pu64Even[x >> 3];
-                    u32Sum += (uint32_t)((w >> (16 * ((x & 7) >> 1))) & 0xFFFFu);
-                } else {
-                    u32Sum += au32Tail[x - iWords * 8];
-                }
+                u32Sum += pu16Cols[x];
             }
-            pu8Small[(size_t)sy * (size_t)iSw + (size_t)sx] = (uint8_t)((u32Sum + u32Area / 2) / u32Area);
+            pu8Small[(size_t)sy * (size_t)iSw + (size_t)sx] =
+                (uint8_t)(((uint64_t)u32Sum * u64Recip + (1ull << 23)) >> 24);
         }
     }
 }
@@ -555,8 +567,9 @@ int32_t FCU_DetectWorkBytes(int32_t iWidth, int32_t iHeight)
     const int32_t d = SmallFactor(iWidth, iHeight);
     const int32_t iSw = iWidth / d;
     const int32_t iSh = iHeight / d;
-    /* Small copy, then the column sums (aligned to 8). */
-    return ((iSw * iSh + 7) & ~7) + (iSw * d / 8) * 2 * (int32_t)sizeof(uint64_t);
+    /* Small copy, then the column sums (aligned to 8), then the column sums
+     * of one row of boxes in column order. */
+    return ((iSw * iSh + 7) & ~7) + (iSw * d / 8) * 2 * (int32_t)sizeof(uint64_t) + iSw * d * (int32_t)sizeof(uint16_t);
 }
 
 int32_t FCU_DetectRun(const uint8_t *pu8Y, int32_t iWidth, int32_t iHeight, int32_t iStride, void *pvWork,
@@ -568,6 +581,7 @@ int32_t FCU_DetectRun(const uint8_t *pu8Y, int32_t iWidth, int32_t iHeight, int3
     const int32_t iSh = iHeight / d;
     uint8_t *pu8Small = (uint8_t *)pvWork;
     uint64_t *pu64Acc = (uint64_t *)(void *)(pu8Small + ((iSw * iSh + 7) & ~7));
+    uint16_t *pu16Cols = (uint16_t *)(void *)(pu64Acc + (iSw * d / 8) * 2);
     uint32_t au32Hist[256];
     Levels L;
     double cx;
@@ -575,7 +589,7 @@ int32_t FCU_DetectRun(const uint8_t *pu8Y, int32_t iWidth, int32_t iHeight, int3
     Points P;
     FCU_ELLIPSE_S stModel;
 
-    Downsample(src, d, pu8Small, iSw, iSh, pu64Acc);
+    Downsample(src, d, pu8Small, iSw, iSh, pu64Acc, pu16Cols);
     /* A fisheye frame's border is black or nearly so (16 in limited-range
      * video); a darkest level above this is a picture, not a border. */
     if (!MeasureLevels(pu8Small, iSw * iSh, &L, au32Hist) || L.d64Back > 64.0) {
