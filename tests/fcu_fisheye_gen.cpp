@@ -373,7 +373,7 @@ std::vector<Fisheye> Grid()
         int w, h;
     };
     const Shape shapes[] = {{320, 240}, {384, 216}, {256, 256}};
-    const double sizes[] = {0.55, 0.8, 0.98};                               // diameter / shorter side
+    const double sizes[] = {0.3, 0.55, 0.8, 0.98};                          // diameter / shorter side
     const double offsets[][2] = {{0.0, 0.0}, {0.09, -0.05}, {-0.12, 0.06}}; // fractions of the frame
     std::vector<Fisheye> base;
     for (const Shape &s : shapes) {

@@ -177,7 +177,8 @@ int MeasureLevels(const uint8_t *pu8Small, int32_t iNum, Levels *pstL, uint32_t 
         pu32Hist[pu8Small[i]]++;
     }
     const int32_t iLow = Percentile(pu32Hist, 0, 255, 0.05);
-    const int32_t iHigh = Percentile(pu32Hist, 0, 255, 0.90);
+    /* The 98th percentile: a small circle may cover only a few percent. */
+    const int32_t iHigh = Percentile(pu32Hist, 0, 255, 0.98);
     if (iHigh - iLow < 8) {
         return 0;
     }
@@ -236,7 +237,7 @@ int RoughCentre(const uint8_t *pu8Small, int32_t iSw, int32_t iSh, int32_t iThre
             }
         }
     }
-    if (u32Count < (uint32_t)(iSw * iSh) / 50u + 4u) {
+    if (u32Count < (uint32_t)(iSw * iSh) / 100u + 4u) {
         return 0;
     }
     uint32_t u32Acc = 0;
