@@ -287,7 +287,7 @@ FCU_API extern int32_t g_Lat_y;
  *
  * Planes are read only inside iWidth x iHeight (rows iStride bytes apart).
  * Neither function keeps state or starts threads; both may run on several
- * threads at once. The allocations (a work area of a few hundred KiB, and
+ * threads at once. The allocations (a work area of at most 140 KiB, and
  * the median plane) go through the memory service (segment 0).
  */
 typedef struct FCU_CIRCLE_S {

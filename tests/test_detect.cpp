@@ -212,7 +212,8 @@ struct ExactPlane {
 // a strided plane gives the result of the contiguous one.
 TEST(DetectCircle, ExactBuffersOverStridesAndSizes)
 {
-    const int sizes[][2] = {{16, 16}, {17, 16}, {16, 23}, {31, 29}, {64, 48}, {97, 61}, {160, 120}, {130, 257}};
+    const int sizes[][2] = {{16, 16}, {17, 16},   {16, 23},   {31, 29},    {64, 48},
+                            {97, 61}, {160, 120}, {130, 257}, {10240, 16}, {16, 10240}};
     int checked = 0;
     for (const auto &s : sizes) {
         const int w = s[0], h = s[1];
@@ -252,7 +253,7 @@ TEST(DetectCircle, ExactBuffersOverStridesAndSizes)
             EXPECT_LE(ErrorOf(inside, c), 2.0) << w << "x" << h;
         }
     }
-    EXPECT_EQ(checked, 8 * 4 * 3);
+    EXPECT_EQ(checked, 10 * 4 * 3);
 }
 
 // The detector keeps no state: several threads at once get the results of
