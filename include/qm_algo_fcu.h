@@ -263,8 +263,9 @@ FCU_API extern int32_t g_Lat_y;
  * fit of a circle and of an ellipse; the ellipse is kept only when its two
  * radii differ by more than 2 pixels and 0.75 %. It handles circles off
  * centre, circles cut at the top and bottom by the frame, anamorphic
- * ellipses, vignetting, dark scenes, noise and JPEG blocking, grey borders
- * (16 in limited-range video) and text burned into the corners.
+ * ellipses, vignetting, dark scenes, noise and JPEG blocking, soft rims,
+ * grey borders (16 in limited-range video) and text burned into the
+ * corners. Circles below about a quarter of the shorter side may be missed.
  *
  * Coordinates: the plane's top-left corner is (0, 0) and pixel (i, j)
  * covers [i, i + 1) x [j, j + 1). The rectangle is the ellipse's bounding
@@ -272,7 +273,8 @@ FCU_API extern int32_t g_Lat_y;
  * iWidth, f32Right = (f32CenterX + f32RadiusX) / iWidth, and the same with
  * the height for f32Top and f32Bottom; it is what FCU_INIT_PARAM_S takes.
  * A circle cut off by the frame gives edges outside 0..1 (the rectangle is
- * that of the whole circle). Init takes its anamorphic branch only when the
+ * that of the whole circle); Init clamps the crop window's origin to the
+ * frame, so such a circle is not placed where it is. Init takes its anamorphic branch only when the
  * rectangle is 30 or more pixels wider than high (or higher than wide).
  *
  * f32Confidence is the fraction of the rays that could see the edge whose
