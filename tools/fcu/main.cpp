@@ -301,7 +301,8 @@ int main(int argc, char **argv)
     infoCmd->add_option("INPUT", info.input, "An image or video to take the source size from (or --size)")
         ->type_name("INPUT");
     infoCmd->footer("Examples:\n"
-                    "  fcu info ceiling.jpg --rect 0.21875,0.78125,0,1\n"
+                    "  fcu info ceiling.jpg\n"
+                    "  fcu info --detect ceiling.jpg\n"
                     "  fcu info --size 1920x1080 --rect 0.2,0.8,0,1 --json");
     AddSize(infoCmd, info, "Source size, when no INPUT is given");
     AddRect(infoCmd, info);
