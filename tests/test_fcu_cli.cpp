@@ -469,10 +469,29 @@ TEST_F(FcuCli, ImageOutputOfAVideoIsItsFirstFrame)
     }
 }
 
-TEST_F(FcuCli, StoppedRunLeavesNoTemporary)
+// Whether the process holds a file of `dir` open for writing: its output,
+// named or not (an unnamed temporary shows as "DIR/#123 (deleted)").
+bool HoldsFileIn(pid_t pid, const std::string &dir)
+{
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code lec;
+        const std::string target = fs::read_symlink(e.path(), lec).string();
+        if (!lec && target.rfind(dir + "/", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// SIGTERM is caught and the temporary removed; SIGKILL cannot be caught,
+// and leaves nothing only because the temporary never had a name.
+class StoppedRun : public FcuCli, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StoppedRun, LeavesNoFile)
 {
     // A stream that stops coming: the program waits for the third frame,
     // with the first two in its temporary file, and is stopped there.
+    const int sig = GetParam();
     int feed[2];
     ASSERT_EQ(pipe(feed), 0);
     const pid_t pid = fork();
@@ -493,22 +512,27 @@ TEST_F(FcuCli, StoppedRunLeavesNoTemporary)
     const I420 f = cli::MakeI420(64, 48, 1);
     const std::vector<uint8_t> two = cli::Y4mBytes("F25:1", {f, f});
     ASSERT_EQ(write(feed[1], two.data(), two.size()), static_cast<ssize_t>(two.size()));
-    // Wait (bounded) for the temporary to appear.
-    bool temporary = false;
-    for (int i = 0; i < 1000 && !temporary; ++i) {
-        for (const std::string &name : Files())
-            temporary = temporary || name.rfind(".out.y4m.", 0) == 0;
-        if (!temporary)
+    // Wait (bounded) for the output to be open.
+    bool open = false;
+    for (int i = 0; i < 1000 && !open; ++i) {
+        open = HoldsFileIn(pid, dir_);
+        if (!open)
             usleep(10000);
     }
-    EXPECT_TRUE(temporary) << "the run never opened its output";
-    kill(pid, SIGTERM);
+    EXPECT_TRUE(open) << "the run never opened its output";
+    usleep(50000); // the two frames reach the file
+    kill(pid, sig);
     int status = 0;
     waitpid(pid, &status, 0);
     close(feed[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
     EXPECT_EQ(Files(), std::set<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedRun, ::testing::Values(SIGTERM, SIGINT, SIGKILL),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::string(i.param == SIGKILL ? "kill" : i.param == SIGINT ? "int" : "term");
+                         });
 
 TEST_F(FcuCli, ClosedOutputPipeEndsTheRunCleanly)
 {

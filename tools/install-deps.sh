@@ -16,7 +16,8 @@
 set -eu
 
 pkgs_lib="build-essential cmake pkg-config"
-pkgs_fcu="libcli11-dev libpng-dev libjpeg-dev libyuv-dev"
+# FFmpeg's libraries give fcu its video files; without them it builds without.
+pkgs_fcu="libcli11-dev libpng-dev libjpeg-dev libyuv-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev"
 pkgs_test="binutils libgtest-dev libgmock-dev"
 pkgs_bench="libbenchmark-dev"
 pkgs_sanitize="clang libclang-rt-14-dev"

@@ -11,6 +11,7 @@
 #include "error.h"
 #include "library.h"
 #include "media.h"
+#include "notes.h"
 #include "progress.h"
 
 namespace fcu {
@@ -19,16 +20,18 @@ namespace {
 using FrameFn = std::function<void(const Frame &in, Frame &out)>;
 
 // Reads every frame of the source, turns it into an output frame and writes
-// it. A PNG or JPEG output takes the first frame. When the reader of
-// standard output goes away, the run ends there, successfully.
-void Transcode(FrameSource &source, const std::string &output, bool fullRange, int32_t jpegQuality, const FrameFn &fn)
+// it, timestamp kept. A PNG or JPEG output takes the first frame. When the
+// reader of a stream output goes away, the run ends there, successfully.
+void Transcode(FrameSource &source, const std::string &output, bool fullRange, const OutputSettings &settings,
+               const FrameFn &fn)
 {
-    std::unique_ptr<FrameSink> sink = CreateOutput(output, source.info, fullRange, jpegQuality);
+    std::unique_ptr<FrameSink> sink = CreateOutput(output, source.info, fullRange, settings);
     Progress progress(source.video, source.totalFrames);
     Frame in, out;
     int64_t frames = 0;
     while (source.Next(in)) {
         fn(in, out);
+        out.pts = in.pts;
         if (!sink->Write(out)) {
             progress.Finish();
             return; // the reader has stopped
@@ -42,6 +45,23 @@ void Transcode(FrameSource &source, const std::string &output, bool fullRange, i
         throw Error(source.name + ": the stream holds no frame");
     sink->Commit();
     progress.Finish();
+}
+
+OutputSettings ToOutputSettings(const ViewSettings &s)
+{
+    OutputSettings o;
+    o.format = s.format;
+    o.jpegQuality = s.picture.Quality();
+    o.encoder = s.encoder;
+    return o;
+}
+
+// Refuses, before any work, an output that cannot be written as asked.
+void CheckOutputOf(const ViewSettings &s, const std::string &output)
+{
+    const OutputFormat format = OutputFormatOf(output, s.format);
+    CheckPictureSettings(s.picture, format, output == "-" && !s.format ? "-o - (Y4M)" : output);
+    CheckOutput(output, ToOutputSettings(s));
 }
 
 std::string JsonNumber(float v)
@@ -82,14 +102,20 @@ void RunView(const ViewSettings &s, const std::string &input, const std::string 
 {
     // An unknown output format, or a quality for a format without one, is
     // refused before any work.
-    CheckPictureSettings(s.picture, OutputFormatOf(output), output == "-" ? "-o - (Y4M)" : output);
+    CheckOutputOf(s, output);
     Rect rect = s.rect;
     std::unique_ptr<FrameSource> source = ResolveRect(OpenInput(input, s.rawSize, s.fullRange), rect);
     const Handle handle(source->size, rect, IsTableView(s.view), source->name);
     const FCU_PROC_PARAM_S request = MakeRequest(s, s.view);
-    Transcode(*source, output, s.fullRange || source->info.fullRange, s.picture.Quality(),
+    bool first = true;
+    Transcode(*source, output, s.fullRange || source->info.fullRange, ToOutputSettings(s),
               [&](const Frame &in, Frame &out) {
                   RenderView(handle, in, request, out);
+                  if (first && s.view == View::Ptz && s.outSizeGiven && !s.maxWindow &&
+                      (out.width != s.outSize.width || out.height != s.outSize.height))
+                      Note("--out-size " + std::to_string(s.outSize.width) + "x" + std::to_string(s.outSize.height) +
+                           ": the view is " + std::to_string(out.width) + " x " + std::to_string(out.height));
+                  first = false;
                   FitPicture(s.picture, out);
               });
 }
@@ -99,7 +125,7 @@ void RunOutline(const ViewSettings &s, View onto, const std::string &input, cons
     if (onto != View::Source && onto != View::Pano360 && onto != View::Lookup)
         throw UsageError(std::string("--onto ") + ViewName(onto) +
                          ": outlines are drawn onto source, pano360 or lookup");
-    CheckPictureSettings(s.picture, OutputFormatOf(output), output == "-" ? "-o - (Y4M)" : output);
+    CheckOutputOf(s, output);
     Rect rect = s.rect;
     std::unique_ptr<FrameSource> source = ResolveRect(OpenInput(input, s.rawSize, s.fullRange), rect);
     Handle handle(source->size, rect, onto != View::Source, source->name);
@@ -109,7 +135,7 @@ void RunOutline(const ViewSettings &s, View onto, const std::string &input, cons
     const std::vector<Polyline> lines = TraceOutline(handle, MakeRequest(unturned, onto));
     const FCU_PROC_PARAM_S background = MakeRequest(unturned, onto);
     const bool fullRange = s.fullRange || source->info.fullRange;
-    Transcode(*source, output, fullRange, s.picture.Quality(), [&](const Frame &in, Frame &out) {
+    Transcode(*source, output, fullRange, ToOutputSettings(s), [&](const Frame &in, Frame &out) {
         if (onto == View::Source)
             out = in;
         else

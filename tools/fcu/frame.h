@@ -7,14 +7,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace fcu {
 
 struct Frame {
+    // A frame without a timestamp of its own.
+    static constexpr int64_t kNoPts = std::numeric_limits<int64_t>::min();
+
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint8_t> data;
+    // When the frame is shown, in the time base of its stream (StreamInfo).
+    int64_t pts = kNoPts;
 
     static int32_t ChromaSide(int32_t side) { return (side + 1) / 2; }
     static size_t LumaBytes(int32_t w, int32_t h) { return static_cast<size_t>(w) * static_cast<size_t>(h); }

@@ -197,7 +197,10 @@ class GalleryWriter {
     {
         const std::string file = stem + ext_;
         FitPicture(s_.base.picture, frame);
-        std::unique_ptr<FrameSink> sink = CreateOutput(dir_ + file, info_, fullRange_, s_.base.picture.Quality());
+        OutputSettings o;
+        o.format = s_.png ? OutputFormat::Png : OutputFormat::Jpeg;
+        o.jpegQuality = s_.base.picture.Quality();
+        std::unique_ptr<FrameSink> sink = CreateOutput(dir_ + file, info_, fullRange_, o);
         sink->Write(frame);
         sink->Commit();
         pictures_.push_back(Picture{file, title, args + " -o " + file, frame.width, frame.height});
@@ -235,8 +238,7 @@ class GalleryWriter {
         }
         html += "</body>\n</html>\n";
         OutputFile index(dir_ + "index.html");
-        if (std::fwrite(html.data(), 1, html.size(), index.stream()) != html.size())
-            throw Error(index.path() + ": write error (" + std::strerror(errno) + ")");
+        index.Write(html.data(), html.size());
         index.Commit();
     }
 

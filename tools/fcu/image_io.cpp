@@ -192,15 +192,4 @@ void EncodeJpeg(const RgbImage &image, std::FILE *out, int quality, const std::s
         throw Error(name + ": cannot write the JPEG image (" + err.message + ")");
 }
 
-void ReadRawI420(const std::vector<uint8_t> &data, Size size, const std::string &name, Frame &frame)
-{
-    const size_t want = Frame::Bytes(size.width, size.height);
-    if (data.size() != want)
-        throw Error(name + ": a raw I420 frame of " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-                    " (--size) is " + std::to_string(want) + " bytes, the file has " + std::to_string(data.size()));
-    frame.width = size.width;
-    frame.height = size.height;
-    frame.data = data;
-}
-
 } // namespace fcu

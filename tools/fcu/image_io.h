@@ -1,5 +1,4 @@
-// Still images: PNG through libpng, JPEG through libjpeg(-turbo), and raw
-// I420 frames. Decoders read from memory and name the input in their
+// Still images: PNG through libpng, JPEG through libjpeg(-turbo). Decoders read from memory and name the input in their
 // errors; encoders write to an open stream.
 #ifndef FCU_TOOL_IMAGE_IO_H
 #define FCU_TOOL_IMAGE_IO_H
@@ -25,9 +24,6 @@ RgbImage DecodeJpeg(const std::vector<uint8_t> &data, const std::string &name);
 
 void EncodePng(const RgbImage &image, std::FILE *out, const std::string &name);
 void EncodeJpeg(const RgbImage &image, std::FILE *out, int quality, const std::string &name);
-
-// One raw I420 frame of the given size; the data must be exactly its size.
-void ReadRawI420(const std::vector<uint8_t> &data, Size size, const std::string &name, Frame &frame);
 
 } // namespace fcu
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "colour.h"
 #include "error.h"
+#include "av_video.h"
 #include "image_io.h"
 
 namespace fcu {
@@ -88,6 +90,47 @@ bool EndsWith(const std::string &s, const char *tail)
     return true;
 }
 
+// Raw I420 frames of the --size, back to back, from a file or a pipe.
+class RawSource : public FrameSource {
+  public:
+    RawSource(std::FILE *file, bool owned, std::vector<uint8_t> head) : file_(file), owned_(owned), head_(std::move(head))
+    {
+    }
+    ~RawSource() override
+    {
+        if (owned_)
+            std::fclose(file_);
+    }
+    bool Next(Frame &frame) override
+    {
+        const size_t want = Frame::Bytes(size.width, size.height);
+        if (frame.width != size.width || frame.height != size.height || frame.data.size() != want)
+            frame.Allocate(size.width, size.height);
+        size_t got = std::min(head_.size(), want);
+        std::memcpy(frame.data.data(), head_.data(), got);
+        head_.erase(head_.begin(), head_.begin() + static_cast<std::ptrdiff_t>(got));
+        if (got < want)
+            got += std::fread(frame.data.data() + got, 1, want - got, file_);
+        if (std::ferror(file_))
+            throw Error(name + ": frame " + std::to_string(frames_ + 1) + ": read error (" + std::strerror(errno) + ")");
+        if (got == 0 && frames_ > 0)
+            return false;
+        if (got != want)
+            throw Error(name + ": frame " + std::to_string(frames_ + 1) + ": a raw I420 frame of " + SizeText(size) +
+                        " (--size) is " + std::to_string(want) + " bytes, the " +
+                        (frames_ == 0 ? "input has " : "input ends after ") + std::to_string(got));
+        frame.pts = Frame::kNoPts;
+        ++frames_;
+        return true;
+    }
+
+  private:
+    std::FILE *file_;
+    bool owned_;
+    std::vector<uint8_t> head_;
+    int64_t frames_ = 0;
+};
+
 class StillSink : public FrameSink {
   public:
     StillSink(const std::string &path, bool jpeg, bool fullRange, int32_t quality)
@@ -104,7 +147,7 @@ class StillSink : public FrameSink {
             EncodePng(image, file_.stream(), file_.path());
         return true;
     }
-    void Commit() override { file_.Commit(); }
+    bool Commit() override { return file_.Commit(); }
     bool SingleFrame() const override { return true; }
 
   private:
@@ -117,44 +160,33 @@ class StillSink : public FrameSink {
 class RawSink : public FrameSink {
   public:
     explicit RawSink(const std::string &path) : file_(path) {}
-    bool Write(const Frame &frame) override
-    {
-        if (std::fwrite(frame.data.data(), 1, frame.data.size(), file_.stream()) != frame.data.size())
-            throw Error(file_.path() + ": write error (" + std::strerror(errno) + ")");
-        return true;
-    }
-    void Commit() override { file_.Commit(); }
+    bool Write(const Frame &frame) override { return file_.Write(frame.data.data(), frame.data.size()); }
+    bool Commit() override { return file_.Commit(); }
 
   private:
     OutputFile file_;
 };
 
-class Y4mFileSink : public FrameSink {
+// Y4M into a file, or in place into a stream (standard output, a FIFO): a
+// reader that closes it ends the run, and the program stops reading its
+// input.
+class Y4mSink : public FrameSink {
   public:
-    Y4mFileSink(const std::string &path, const StreamInfo &info) : file_(path), writer_(file_.stream(), info, path) {}
-    bool Write(const Frame &frame) override
+    Y4mSink(const std::string &path, const StreamInfo &info) : file_(path), writer_(file_.stream(), info, file_.path())
     {
-        if (!writer_.Write(frame))
-            throw Error(file_.path() + ": write error (" + std::strerror(EPIPE) + ")");
-        return true;
     }
-    void Commit() override { file_.Commit(); }
-
-  private:
-    OutputFile file_;
-    Y4mWriter writer_;
-};
-
-// Y4M on standard output. A reader that closes the pipe ends the run: the
-// write reports it and the program stops reading its input.
-class Y4mStdoutSink : public FrameSink {
-  public:
-    explicit Y4mStdoutSink(const StreamInfo &info) : writer_(stdout, info, "standard output") {}
     bool Write(const Frame &frame) override { return writer_.Write(frame); }
-    void Commit() override { writer_.Flush(); }
+    bool Commit() override { return writer_.Flush() && file_.Commit(); }
 
   private:
+    OutputFile file_;
     Y4mWriter writer_;
+};
+
+const std::vector<std::pair<std::string, OutputFormat>> kFormatNames = {
+    {"png", OutputFormat::Png}, {"jpg", OutputFormat::Jpeg}, {"jpeg", OutputFormat::Jpeg},
+    {"yuv", OutputFormat::Raw}, {"y4m", OutputFormat::Y4m},  {"mp4", OutputFormat::Mp4},
+    {"mkv", OutputFormat::Mkv}, {"mov", OutputFormat::Mov},  {"webm", OutputFormat::Webm},
 };
 
 } // namespace
@@ -166,7 +198,7 @@ std::unique_ptr<FrameSource> OpenInput(const std::string &path, const std::optio
     std::FILE *file = stdin;
     if (isStdin) {
         if (isatty(STDIN_FILENO) == 1)
-            throw UsageError("standard input is a terminal: pipe a Y4M stream or an image into it");
+            throw UsageError("standard input is a terminal: pipe a video or an image into it");
     } else {
         struct stat st;
         if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -175,7 +207,7 @@ std::unique_ptr<FrameSource> OpenInput(const std::string &path, const std::optio
         if (file == nullptr)
             throw Error(name + ": cannot open (" + std::strerror(errno) + ")");
     }
-    // Closes the file on every path that does not hand it to a reader.
+    // Closes the file on every path that does not hand it to a source.
     struct Closer {
         std::FILE *f;
         ~Closer()
@@ -184,6 +216,8 @@ std::unique_ptr<FrameSource> OpenInput(const std::string &path, const std::optio
                 std::fclose(f);
         }
     } closer{file};
+    struct stat st;
+    const bool regular = !isStdin && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
 
     std::vector<uint8_t> head(kY4mMagicBytes);
     head.resize(std::fread(head.data(), 1, head.size(), file));
@@ -196,8 +230,7 @@ std::unique_ptr<FrameSource> OpenInput(const std::string &path, const std::optio
         source->video = true;
         source->info = source->reader().info();
         source->totalFrames = -1;
-        struct stat st;
-        if (!isStdin && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (regular) {
             // Frames with a bare "FRAME" header: an estimate for the progress bar.
             const int64_t record = 6 + static_cast<int64_t>(Frame::Bytes(source->size.width, source->size.height));
             const int64_t body =
@@ -207,40 +240,87 @@ std::unique_ptr<FrameSource> OpenInput(const std::string &path, const std::optio
         return source;
     }
 
-    const std::vector<uint8_t> data = ReadRest(file, std::move(head), name);
-    Frame frame;
-    if (IsPng(data) || IsJpeg(data)) {
+    if (IsPng(head) || IsJpeg(head)) {
+        const std::vector<uint8_t> data = ReadRest(file, std::move(head), name);
         const bool png = IsPng(data);
         const RgbImage image = png ? DecodePng(data, name) : DecodeJpeg(data, name);
         CheckSizeOption(rawSize, Size{image.width, image.height}, png ? "PNG image" : "JPEG image", name);
+        Frame frame;
         RgbToI420(image, fullRange, frame);
-    } else if (data.empty()) {
-        throw Error(name + ": empty file, not an image or a video");
-    } else if (rawSize) {
-        ReadRawI420(data, *rawSize, name, frame);
-    } else {
-        throw Error(name + ": not a PNG, JPEG or Y4M file (a raw I420 file needs --size WxH)");
+        auto source = std::make_unique<StillSource>(frame);
+        source->name = name;
+        source->size = Size{frame.width, frame.height};
+        return source;
     }
-    auto source = std::make_unique<StillSource>(frame);
-    source->name = name;
-    source->size = Size{frame.width, frame.height};
-    return source;
+    if (head.empty())
+        throw Error(name + ": empty file, not an image or a video");
+    if (rawSize) {
+        const size_t bytes = Frame::Bytes(rawSize->width, rawSize->height);
+        if (regular && (st.st_size == 0 || static_cast<uint64_t>(st.st_size) % bytes != 0))
+            throw Error(name + ": a raw I420 frame of " + SizeText(*rawSize) + " (--size) is " +
+                        std::to_string(bytes) + " bytes, the file has " + std::to_string(st.st_size) +
+                        ", not a whole number of frames");
+        auto source = std::make_unique<RawSource>(file, !isStdin, std::move(head));
+        closer.f = nullptr;
+        source->name = name;
+        source->size = *rawSize;
+        source->video = true;
+        source->totalFrames = regular ? static_cast<int64_t>(static_cast<uint64_t>(st.st_size) / bytes) : -1;
+        return source;
+    }
+    if (!VideoFilesSupported())
+        throw Error(name + ": not a PNG, JPEG or Y4M file, and this fcu was built without video-file support "
+                           "(FFmpeg's libraries); a raw I420 file needs --size WxH");
+    // A regular file is read from its start again; a pipe goes on after
+    // the bytes already taken.
+    std::string consumed;
+    if (regular)
+        std::rewind(file);
+    else
+        consumed.assign(head.begin(), head.end());
+    closer.f = nullptr;
+    std::unique_ptr<FrameSource> video = OpenVideo(file, !isStdin, consumed, name);
+    if (video == nullptr)
+        throw Error(name + ": not a PNG, JPEG or Y4M file, nor a video FFmpeg reads (a raw I420 file needs --size WxH)");
+    CheckSizeOption(rawSize, video->size, "video", name);
+    return video;
 }
 
-OutputFormat OutputFormatOf(const std::string &path)
+const std::vector<std::pair<std::string, OutputFormat>> &OutputFormatNames()
 {
+    return kFormatNames;
+}
+
+const char *OutputFormatName(OutputFormat format)
+{
+    for (const auto &e : kFormatNames)
+        if (e.second == format)
+            return e.first.c_str();
+    return "?";
+}
+
+bool IsVideoFormat(OutputFormat format)
+{
+    return format == OutputFormat::Mp4 || format == OutputFormat::Mkv || format == OutputFormat::Mov ||
+           format == OutputFormat::Webm;
+}
+
+bool IsPictureFormat(OutputFormat format)
+{
+    return format == OutputFormat::Png || format == OutputFormat::Jpeg;
+}
+
+OutputFormat OutputFormatOf(const std::string &path, const std::optional<OutputFormat> &named)
+{
+    if (named)
+        return *named;
     if (path == "-")
         return OutputFormat::Y4m;
-    if (EndsWith(path, ".png"))
-        return OutputFormat::Png;
-    if (EndsWith(path, ".jpg") || EndsWith(path, ".jpeg"))
-        return OutputFormat::Jpeg;
-    if (EndsWith(path, ".yuv"))
-        return OutputFormat::Raw;
-    if (EndsWith(path, ".y4m"))
-        return OutputFormat::Y4m;
-    throw UsageError(path + ": unknown output format (name it .png, .jpg, .jpeg, .yuv or .y4m, or - for Y4M on "
-                            "standard output)");
+    for (const auto &e : kFormatNames)
+        if (EndsWith(path, ("." + e.first).c_str()))
+            return e.second;
+    throw UsageError(path + ": unknown output format (name it .png, .jpg, .jpeg, .yuv, .y4m, .mp4, .mkv, .mov or "
+                            ".webm, give --format, or - for Y4M on standard output)");
 }
 
 void CheckPictureSettings(const PictureSettings &picture, OutputFormat format, const std::string &what)
@@ -256,28 +336,40 @@ void FitPicture(const PictureSettings &picture, Frame &frame)
         ScaleDownToWidth(frame, *picture.maxWidth);
 }
 
+void CheckOutput(const std::string &path, const OutputSettings &settings)
+{
+    const OutputFormat format = OutputFormatOf(path, settings.format);
+    if (IsVideoFormat(format)) {
+        if (!VideoFilesSupported())
+            throw Error((path == "-" ? std::string("standard output") : path) + ": a " + OutputFormatName(format) +
+                        " output needs video-file support, and this fcu was built without FFmpeg's libraries");
+        CheckVideoOutput(format, settings.encoder, path == "-" ? "standard output" : path);
+    }
+}
+
 std::unique_ptr<FrameSink> CreateOutput(const std::string &path, const StreamInfo &info, bool fullRange,
-                                        int32_t jpegQuality)
+                                        const OutputSettings &settings)
 {
     StreamInfo out = info;
     out.fullRange = fullRange;
-    if (path == "-") {
-        if (isatty(STDOUT_FILENO) == 1)
-            throw UsageError("-o -: standard output is a terminal; redirect it or pipe it into a program that "
-                             "reads Y4M");
-        return std::make_unique<Y4mStdoutSink>(out);
-    }
-    switch (OutputFormatOf(path)) {
+    const OutputFormat format = OutputFormatOf(path, settings.format);
+    if (path == "-" && isatty(STDOUT_FILENO) == 1)
+        throw UsageError("-o -: standard output is a terminal; redirect it or pipe it into a program that reads " +
+                         std::string(format == OutputFormat::Y4m ? "Y4M" : OutputFormatName(format)));
+    switch (format) {
     case OutputFormat::Png:
-        return std::make_unique<StillSink>(path, false, fullRange, jpegQuality);
+        return std::make_unique<StillSink>(path, false, fullRange, settings.jpegQuality);
     case OutputFormat::Jpeg:
-        return std::make_unique<StillSink>(path, true, fullRange, jpegQuality);
+        return std::make_unique<StillSink>(path, true, fullRange, settings.jpegQuality);
     case OutputFormat::Raw:
         return std::make_unique<RawSink>(path);
     case OutputFormat::Y4m:
+        return std::make_unique<Y4mSink>(path, out);
+    default:
         break;
     }
-    return std::make_unique<Y4mFileSink>(path, out);
+    CheckOutput(path, settings);
+    return CreateVideoOutput(std::make_unique<OutputFile>(path), format, out, settings.encoder);
 }
 
 } // namespace fcu

@@ -81,6 +81,16 @@ struct PictureSettings {
     int32_t Quality() const { return quality.value_or(kDefaultJpegQuality); }
 };
 
+// The formats of outputs: pictures, raw I420, Y4M, encoded videos.
+enum class OutputFormat { Png, Jpeg, Raw, Y4m, Mp4, Mkv, Mov, Webm };
+
+// The encoder of a video output: --codec, --crf, --bitrate.
+struct EncoderSettings {
+    std::string codec;              // an encoder or codec name; empty: the container's default
+    std::optional<int32_t> crf;     // constant rate factor
+    std::optional<int64_t> bitrate; // bits per second
+};
+
 // Everything a corrected view of a frame is made with: the request fields
 // of FCU_PROC_PARAM_S, the configuration and the colour range.
 struct ViewSettings {
@@ -91,11 +101,14 @@ struct ViewSettings {
     PointF ptz{0.5f, 0.25f};
     float zoom = 1.0f;
     Size outSize{640, 480};
+    bool outSizeGiven = false; // --out-size on the command line
     int32_t channel = 0;
     bool maxWindow = false;
     bool fullRange = false;
     std::optional<Size> rawSize;
     PictureSettings picture;
+    std::optional<OutputFormat> format; // --format
+    EncoderSettings encoder;
 };
 
 // The request of a view of the settings.

@@ -1,4 +1,5 @@
-// Temporary output files and their cleanup.
+// Output files: temporaries put in place whole, streams written in place,
+// and the cleanup of named temporaries on signals.
 #include "output_file.h"
 
 #include <fcntl.h>
@@ -7,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "error.h"
@@ -16,8 +19,8 @@
 namespace fcu {
 namespace {
 
-// Names of the live temporaries, for the signal handler: fixed storage, so
-// that the handler only reads memory and calls unlink.
+// Names of the live named temporaries, for the signal handler: fixed
+// storage, so that the handler only reads memory and calls unlink.
 constexpr int kSlots = 8;
 constexpr size_t kPathBytes = 4096;
 char g_tempPath[kSlots][kPathBytes];
@@ -59,30 +62,124 @@ mode_t CreationMode()
     return static_cast<mode_t>(0666 & ~mask);
 }
 
-} // namespace
-
-OutputFile::OutputFile(const std::string &path) : path_(path)
+std::string DirOf(const std::string &path)
 {
     const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty())
-        throw UsageError(path + ": the output needs a file name");
-    std::vector<char> name(dir.begin(), dir.end());
-    const std::string tail = "." + base + ".fcu-XXXXXX";
-    name.insert(name.end(), tail.begin(), tail.end());
-    name.push_back('\0');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
+std::string BaseOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a path names once its symlinks are followed; a dangling link
+// names the file it would point at.
+std::string FollowLinks(const std::string &path)
+{
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        std::vector<char> buf(PATH_MAX + 1);
+        const ssize_t n = readlink(at.c_str(), buf.data(), buf.size() - 1);
+        if (n <= 0)
+            return at;
+        const std::string link(buf.data(), static_cast<size_t>(n));
+        at = link[0] == '/' ? link : DirOf(at) + link;
+    }
+    throw Error(path + ": cannot create the output (" + std::strerror(ELOOP) + ")");
+}
+
+bool StartsWith(const std::string &s, const char *head)
+{
+    return s.compare(0, std::strlen(head), head) == 0;
+}
+
+// A name for the moment between linking an unnamed temporary and renaming
+// it over an existing file.
+std::string LinkName(const std::string &target)
+{
+    static std::mt19937_64 rng{std::random_device{}()};
+    char tail[32];
+    std::snprintf(tail, sizeof tail, ".fcu-%012llx", static_cast<unsigned long long>(rng() & 0xffffffffffffULL));
+    return DirOf(target) + "." + BaseOf(target) + tail;
+}
+
+} // namespace
+
+OutputFile::OutputFile(const std::string &path) : name_(path)
+{
+    if (path == "-") {
+        name_ = "standard output";
+        file_ = stdout;
+        inPlace_ = true;
+        return;
+    }
+    if (BaseOf(path).empty())
+        throw UsageError(path + ": the output needs a file name");
+    target_ = FollowLinks(path);
+    struct stat st;
+    const bool exists = stat(target_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        throw Error(path + ": is a directory");
+    if (StartsWith(path, "/dev/") || StartsWith(target_, "/dev/") || StartsWith(target_, "/proc/") ||
+        (exists && !S_ISREG(st.st_mode)))
+        OpenInPlace(target_);
+    else
+        OpenTemporary();
+}
+
+void OutputFile::OpenInPlace(const std::string &target)
+{
+    // No O_CREAT and no O_TRUNC: a FIFO, a device or a descriptor is
+    // written as it is.
+    const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || (file_ = fdopen(fd, "wb")) == nullptr) {
+        const int e = errno;
+        if (fd >= 0)
+            close(fd);
+        throw Error(name_ + ": cannot open the output (" + std::strerror(e) + ")");
+    }
+    inPlace_ = true;
+}
+
+void OutputFile::OpenTemporary()
+{
+    const std::string dir = DirOf(target_);
+    // An unnamed file in the final directory, linked in at Commit through
+    // /proc/self/fd (linkat with AT_EMPTY_PATH needs a privilege).
+    if (access("/proc/self/fd", X_OK) == 0) {
+        const int fd = open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if ((file_ = fdopen(fd, "wb")) == nullptr) {
+                const int e = errno;
+                close(fd);
+                throw Error(name_ + ": cannot create the output (" + std::strerror(e) + ")");
+            }
+            unnamed_ = true;
+            return;
+        }
+        // Kernels and file systems without O_TMPFILE answer one of these.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            throw Error(name_ + ": cannot create the output (" + std::strerror(errno) + ")");
+    }
+
+    std::string tmpl = dir + "." + BaseOf(target_) + ".fcu-XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
     const int fd = mkstemp(name.data());
     if (fd < 0)
-        throw Error(path + ": cannot create the output (" + std::strerror(errno) + ")");
+        throw Error(name_ + ": cannot create the output (" + std::strerror(errno) + ")");
     temp_ = name.data();
     slot_ = Claim(temp_);
     if (fchmod(fd, CreationMode()) != 0 || (file_ = fdopen(fd, "wb")) == nullptr) {
         const int e = errno;
         close(fd);
         Discard();
-        throw Error(path + ": cannot create the output (" + std::strerror(e) + ")");
+        throw Error(name_ + ": cannot create the output (" + std::strerror(e) + ")");
     }
 }
 
@@ -93,10 +190,9 @@ OutputFile::~OutputFile()
 
 void OutputFile::Discard()
 {
-    if (file_ != nullptr) {
+    if (file_ != nullptr && file_ != stdout)
         std::fclose(file_);
-        file_ = nullptr;
-    }
+    file_ = nullptr;
     if (!temp_.empty()) {
         unlink(temp_.c_str());
         temp_.clear();
@@ -105,26 +201,77 @@ void OutputFile::Discard()
     slot_ = -1;
 }
 
-void OutputFile::Commit()
+bool OutputFile::Write(const void *data, size_t bytes)
+{
+    errno = 0;
+    if (bytes == 0 || std::fwrite(data, 1, bytes, file_) == bytes)
+        return true;
+    if (errno == EPIPE && inPlace_)
+        return false;
+    throw Error(name_ + ": write error (" + std::strerror(errno != 0 ? errno : EIO) + ")");
+}
+
+bool OutputFile::Commit()
 {
     errno = 0;
     const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
     const int flushErr = errno;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!flushed || !closed) {
-        const int e = flushed ? errno : flushErr;
-        Discard();
-        throw Error(path_ + ": cannot write the output (" + std::strerror(e != 0 ? e : EIO) + ")");
+    if (inPlace_) {
+        if (file_ != stdout)
+            std::fclose(file_);
+        file_ = nullptr;
+        if (flushed)
+            return true;
+        if (flushErr == EPIPE)
+            return false;
+        throw Error(name_ + ": cannot write the output (" + std::strerror(flushErr != 0 ? flushErr : EIO) + ")");
     }
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+    if (!flushed) {
+        Discard();
+        throw Error(name_ + ": cannot write the output (" + std::strerror(flushErr != 0 ? flushErr : EIO) + ")");
+    }
+    if (unnamed_) {
+        char proc[64];
+        std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fileno(file_));
+        // Straight to the final name when it is free; else linked under a
+        // hidden name and renamed over the old file, which stays whole
+        // until that moment.
+        if (linkat(AT_FDCWD, proc, AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            int e = errno;
+            if (e == EEXIST) {
+                for (int attempt = 0; attempt < 8 && e == EEXIST; ++attempt) {
+                    temp_ = LinkName(target_);
+                    slot_ = Claim(temp_);
+                    e = linkat(AT_FDCWD, proc, AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+                    if (e != 0) {
+                        temp_.clear();
+                        Release(slot_);
+                        slot_ = -1;
+                    }
+                }
+            }
+            if (e != 0) {
+                Discard();
+                throw Error(name_ + ": cannot write the output (" + std::strerror(e) + ")");
+            }
+        }
+    }
+    const bool closed = std::fclose(file_) == 0;
+    const int closeErr = errno;
+    file_ = nullptr;
+    if (!closed) {
+        Discard();
+        throw Error(name_ + ": cannot write the output (" + std::strerror(closeErr) + ")");
+    }
+    if (!temp_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0) {
         const int e = errno;
         Discard();
-        throw Error(path_ + ": cannot write the output (" + std::strerror(e) + ")");
+        throw Error(name_ + ": cannot write the output (" + std::strerror(e) + ")");
     }
     temp_.clear();
     Release(slot_);
     slot_ = -1;
+    return true;
 }
 
 void InstallSignalHandlers()

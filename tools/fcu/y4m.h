@@ -18,6 +18,10 @@ struct StreamInfo {
     std::string aspect = "1:1";     // A
     std::string chroma = "420jpeg"; // C, without the letter
     bool fullRange = false;         // XCOLORRANGE=FULL
+    // The time base of the frames' timestamps, NUM/DEN seconds; 0/0 when
+    // the frames are simply numbered at `rate` (Y4M and raw inputs).
+    int32_t timeNum = 0;
+    int32_t timeDen = 0;
 };
 
 // The magic that opens a Y4M stream.
