@@ -116,16 +116,6 @@ void Check(const Detection &d, const std::string &name)
 
 } // namespace
 
-Rect ParseRectOption(const std::string &text)
-{
-    if (text == "auto") {
-        Rect r;
-        r.automatic = true;
-        return r;
-    }
-    return ParseRect(text);
-}
-
 std::unique_ptr<FrameSource> ResolveRect(std::unique_ptr<FrameSource> source, Rect &rect)
 {
     if (!rect.automatic)

@@ -18,9 +18,6 @@ constexpr int kDetectFrames = 5;
 // Below this confidence a detected circle is not used.
 constexpr float kDetectMinConfidence = 0.5f;
 
-// "auto" (an automatic rectangle), or L,R,T,B as ParseRect takes it.
-Rect ParseRectOption(const std::string &text);
-
 // An automatic rectangle is replaced by the one detected in the source's
 // first frames; the source returned gives those frames again. Throws an
 // Error when no circle is found, its confidence is low, or it is cut off

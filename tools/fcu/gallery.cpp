@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "error.h"
 #include "library.h"
 #include "media.h"
+#include "notes.h"
 #include "output_file.h"
 
 namespace fcu {
@@ -156,6 +158,9 @@ class GalleryWriter {
         WriteIndex(source->name, source->size);
     }
 
+    size_t Pictures() const { return pictures_.size(); }
+    const std::string &Dir() const { return dir_; }
+
   private:
     void SaveView(const Handle &handle, const Frame &frame, View view, const std::string &file,
                   const std::string &title)
@@ -258,7 +263,11 @@ void RunGallery(const GallerySettings &settings, const std::string &input, const
     if (dir.empty())
         throw UsageError("-o: the gallery needs a directory");
     CheckPictureSettings(settings.base.picture, settings.png ? OutputFormat::Png : OutputFormat::Jpeg, "--format png");
-    GalleryWriter(settings, input, dir).Run();
+    GalleryWriter writer(settings, input, dir);
+    writer.Run();
+    if (!Quiet())
+        std::printf("fcu gallery: wrote %zu %s pictures into %s; the index page is %sindex.html\n", writer.Pictures(),
+                    settings.png ? "PNG" : "JPEG", writer.Dir().c_str(), writer.Dir().c_str());
 }
 
 } // namespace fcu

@@ -14,6 +14,7 @@
 #include "error.h"
 #include "av_video.h"
 #include "image_io.h"
+#include "notes.h"
 
 namespace fcu {
 namespace {
@@ -74,9 +75,12 @@ std::vector<uint8_t> ReadRest(std::FILE *file, std::vector<uint8_t> data, const 
 
 void CheckSizeOption(const std::optional<Size> &rawSize, Size actual, const char *kind, const std::string &name)
 {
-    if (rawSize && (rawSize->width != actual.width || rawSize->height != actual.height))
+    if (!rawSize)
+        return;
+    if (rawSize->width != actual.width || rawSize->height != actual.height)
         throw UsageError("--size " + SizeText(*rawSize) + " does not match the " + SizeText(actual) + " " + kind + " " +
                          name);
+    Note("--size " + SizeText(*rawSize) + ": no effect, the " + kind + " " + name + " gives its own size");
 }
 
 bool EndsWith(const std::string &s, const char *tail)

@@ -72,6 +72,23 @@ std::optional<int32_t> ToInt(const std::string &text)
 
 } // namespace
 
+const std::vector<std::string> &ViewNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (const ViewEntry &e : kViews)
+            v.emplace_back(e.name);
+        return v;
+    }();
+    return names;
+}
+
+const std::vector<std::string> &MountNames()
+{
+    static const std::vector<std::string> names = {"ceiling", "desktop", "wall"};
+    return names;
+}
+
 View ParseView(const std::string &name, const char *option)
 {
     for (const ViewEntry &e : kViews)
@@ -176,75 +193,113 @@ int32_t PointViewCode(PointView view)
     return FCU_MODE_REMAP;
 }
 
-Rect ParseRect(const std::string &text)
+std::optional<Rect> ParseRect(const std::string &text)
 {
-    const std::string what = "--rect " + Quote(text) +
-                             ": the circle's rectangle is four fractions LEFT,RIGHT,TOP,BOTTOM with "
-                             "0 <= LEFT < RIGHT <= 1 and 0 <= TOP < BOTTOM <= 1";
+    if (text == "auto") {
+        Rect r;
+        r.automatic = true;
+        return r;
+    }
     const std::vector<std::string> parts = Split(text, ',');
     if (parts.size() != 4)
-        throw UsageError(what);
+        return std::nullopt;
     float v[4];
     for (size_t i = 0; i < 4; ++i) {
         const std::optional<float> f = ToFloat(parts[i]);
         if (!f || *f < 0.0f || *f > 1.0f)
-            throw UsageError(what);
+            return std::nullopt;
         v[i] = *f;
     }
     if (!(v[0] < v[1]) || !(v[2] < v[3]))
-        throw UsageError(what);
+        return std::nullopt;
     return Rect{v[0], v[1], v[2], v[3]};
 }
 
-Size ParseSize(const std::string &text, const char *option, int32_t lo, int32_t hi)
+std::optional<Size> ParseSize(const std::string &text, int32_t lo, int32_t hi)
 {
-    const std::string what = std::string(option) + " " + Quote(text) + ": expected WIDTHxHEIGHT, each side " +
-                             std::to_string(lo) + " to " + std::to_string(hi);
     const size_t x = text.find('x');
     if (x == std::string::npos)
-        throw UsageError(what);
+        return std::nullopt;
     const std::optional<int32_t> w = ToInt(text.substr(0, x));
     const std::optional<int32_t> h = ToInt(text.substr(x + 1));
     if (!w || !h || *w < lo || *w > hi || *h < lo || *h > hi)
-        throw UsageError(what);
+        return std::nullopt;
     return Size{*w, *h};
 }
 
-PointF ParsePoint(const std::string &text, const char *option, float lo, float hi, bool hiOpen)
+std::optional<int64_t> ParseBitrate(const std::string &text)
 {
-    const std::string what = std::string(option) + " " + Quote(text) + ": expected two fractions X,Y, each " +
-                             (hiOpen ? "at least " + FormatFloat(lo) + " and below " + FormatFloat(hi)
-                                     : "from " + FormatFloat(lo) + " to " + FormatFloat(hi));
-    const std::vector<std::string> parts = Split(text, ',');
-    if (parts.size() != 2)
-        throw UsageError(what);
-    float v[2];
-    for (size_t i = 0; i < 2; ++i) {
-        const std::optional<float> f = ToFloat(parts[i]);
-        if (!f || *f < lo || (hiOpen ? *f >= hi : *f > hi))
-            throw UsageError(what);
-        v[i] = *f;
+    if (text.empty())
+        return std::nullopt;
+    double scale = 1.0;
+    std::string number = text;
+    switch (text.back()) {
+    case 'k':
+    case 'K':
+        scale = 1e3;
+        break;
+    case 'M':
+        scale = 1e6;
+        break;
+    case 'G':
+        scale = 1e9;
+        break;
+    default:
+        break;
     }
-    return PointF{v[0], v[1]};
+    if (scale != 1.0)
+        number.pop_back();
+    const std::optional<float> f = ToFloat(number);
+    if (!f)
+        return std::nullopt;
+    const double bits = static_cast<double>(*f) * scale;
+    if (!(bits >= 1000.0 && bits <= 1e10))
+        return std::nullopt;
+    return static_cast<int64_t>(bits);
 }
 
-float ParseNumber(const std::string &text, const char *option, float lo, bool loClosed, float hi)
+CLI::Validator NumberIn(float lo, bool loIncluded, float hi, bool hiIncluded)
 {
-    const std::optional<float> f = ToFloat(text);
-    if (!f || (loClosed ? *f < lo : *f <= lo) || *f > hi)
-        throw UsageError(std::string(option) + " " + Quote(text) + ": expected a number " +
-                         (loClosed ? "from " : "above ") + FormatFloat(lo) + (loClosed ? " to " : " and at most ") +
-                         FormatFloat(hi));
-    return *f;
+    const std::string range = std::string(loIncluded ? (hiIncluded ? "from " : "at least ") : "above ") +
+                              FormatFloat(lo) + (loIncluded && hiIncluded ? " to " : hiIncluded ? " and at most " : " and below ") +
+                              FormatFloat(hi);
+    return CLI::Validator(
+        [=](std::string &text) {
+            const std::optional<float> f = ToFloat(text);
+            const bool ok = f && (loIncluded ? *f >= lo : *f > lo) && (hiIncluded ? *f <= hi : *f < hi);
+            return ok ? std::string() : Quote(text) + " is not a number " + range;
+        },
+        "a number " + range);
 }
 
-int32_t ParseInteger(const std::string &text, const char *option, int32_t lo, int32_t hi)
+CLI::Validator SizeIn(int32_t lo, int32_t hi)
 {
-    const std::optional<int32_t> v = ToInt(text);
-    if (!v || *v < lo || *v > hi)
-        throw UsageError(std::string(option) + " " + Quote(text) + ": expected a whole number from " +
-                         std::to_string(lo) + " to " + std::to_string(hi));
-    return *v;
+    const std::string what = "WIDTHxHEIGHT, each side " + std::to_string(lo) + " to " + std::to_string(hi);
+    return CLI::Validator(
+        [=](std::string &text) { return ParseSize(text, lo, hi) ? std::string() : Quote(text) + " is not " + what; },
+        what);
+}
+
+CLI::Validator RectValidator()
+{
+    return CLI::Validator(
+        [](std::string &text) {
+            return ParseRect(text) ? std::string()
+                                   : Quote(text) + " is not auto or four fractions LEFT,RIGHT,TOP,BOTTOM with "
+                                                   "0 <= LEFT < RIGHT <= 1 and 0 <= TOP < BOTTOM <= 1";
+        },
+        "");
+}
+
+CLI::Validator BitrateValidator()
+{
+    return CLI::Validator(
+        [](std::string &text) {
+            return ParseBitrate(text) ? std::string()
+                                      : Quote(text) + " is not a bit rate from 1k to 10G (bits per second, "
+                                                      "with k, M or G)";
+        },
+        "");
 }
 
 std::string FormatFloat(float value)

@@ -1,12 +1,17 @@
-// The values of fcu's options: names of views and mounts, and the parsers
-// and range checks of the numeric options. Every parser throws a UsageError
-// that names the option, the value given and what it should be.
+// The values of fcu's options: names of views and mounts, and the CLI11
+// validators of the options whose values CLI11 has no check for (numbers
+// with open ends, WIDTHxHEIGHT, the circle's rectangle, bit rates). Each
+// validator's message says what the value should be; CLI11 puts the
+// option's name in front.
 #ifndef FCU_TOOL_OPTIONS_H
 #define FCU_TOOL_OPTIONS_H
+
+#include <CLI/CLI.hpp>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qm_algo_fcu.h"
 
@@ -15,7 +20,9 @@ namespace fcu {
 enum class View { Source, Pano360, Pano180, Lookup, Ptz };
 enum class Mount { Ceiling, Desktop, Wall };
 
-// Names as given on the command line.
+// Names as given on the command line (checked by CLI::IsMember first).
+const std::vector<std::string> &ViewNames();
+const std::vector<std::string> &MountNames();
 View ParseView(const std::string &name, const char *option);
 Mount ParseMount(const std::string &name);
 const char *ViewName(View view);
@@ -50,15 +57,23 @@ struct PointF {
     float y = 0.0f;
 };
 
-// "L,R,T,B": four fractions with 0 <= L < R <= 1 and 0 <= T < B <= 1.
-Rect ParseRect(const std::string &text);
+// The circle's rectangle, "L,R,T,B": four fractions with 0 <= L < R <= 1
+// and 0 <= T < B <= 1, or "auto" (an automatic rectangle, found in the
+// input: detect.h). The one parser of --rect; its validator is
+// RectValidator.
+std::optional<Rect> ParseRect(const std::string &text);
 // "WxH" with each side in lo..hi.
-Size ParseSize(const std::string &text, const char *option, int32_t lo, int32_t hi);
-// "X,Y": two finite numbers, each in lo..hi (hi excluded when hiOpen).
-PointF ParsePoint(const std::string &text, const char *option, float lo, float hi, bool hiOpen);
-// One finite number; above lo (or at least lo when loClosed) and at most hi.
-float ParseNumber(const std::string &text, const char *option, float lo, bool loClosed, float hi);
-int32_t ParseInteger(const std::string &text, const char *option, int32_t lo, int32_t hi);
+std::optional<Size> ParseSize(const std::string &text, int32_t lo, int32_t hi);
+// A bit rate: a whole number of bits per second, with k, M or G for
+// thousands, millions, billions ("800k", "2.5M").
+std::optional<int64_t> ParseBitrate(const std::string &text);
+
+// Validators of the options: a finite number between lo and hi (each end
+// included or not), a WxH size, the circle's rectangle, a bit rate.
+CLI::Validator NumberIn(float lo, bool loIncluded, float hi, bool hiIncluded);
+CLI::Validator SizeIn(int32_t lo, int32_t hi);
+CLI::Validator RectValidator();
+CLI::Validator BitrateValidator();
 
 std::string FormatRect(const Rect &rect);
 std::string FormatFloat(float value); // shortest text that reads back as the same float

@@ -54,14 +54,18 @@ void Progress::Draw()
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double fps = seconds > 0.0 ? static_cast<double>(done_) / seconds : 0.0;
     std::string line = "\r\x1b[K";
-    char text[96];
+    char text[128];
     if (total_ > 0) {
         const int64_t shown = done_ < total_ ? done_ : total_;
         const int cells = static_cast<int>(shown * kBarCells / total_);
         line += "[" + std::string(static_cast<size_t>(cells), '#') +
                 std::string(static_cast<size_t>(kBarCells - cells), '.') + "] ";
-        std::snprintf(text, sizeof text, "%lld/%lld frames  %.1f fps", static_cast<long long>(done_),
-                      static_cast<long long>(total_), fps);
+        // The time left at the rate so far; the container's count may be
+        // an estimate, so a run past it shows no time left.
+        const double left = fps > 0.0 && done_ < total_ ? static_cast<double>(total_ - done_) / fps : 0.0;
+        const long long secs = static_cast<long long>(left + 0.5);
+        std::snprintf(text, sizeof text, "%lld/%lld frames  %.1f fps  %lld:%02lld left", static_cast<long long>(done_),
+                      static_cast<long long>(total_), fps, secs / 60, secs % 60);
     } else {
         std::snprintf(text, sizeof text, "%lld frames  %.1f fps", static_cast<long long>(done_), fps);
     }
