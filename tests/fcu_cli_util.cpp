@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -55,13 +57,22 @@ Result Run(const std::vector<std::string> &args, const std::string &cwd, const R
     int pipefd[2] = {-1, -1};
     if (opt.closeStdoutPipe && pipe(pipefd) != 0)
         return {};
+    int feed[2] = {-1, -1};
+    if (opt.stdinData != nullptr && pipe(feed) != 0)
+        return {};
 
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0)
             _exit(126);
-        const int in = open(opt.stdinPath.empty() ? "/dev/null" : opt.stdinPath.c_str(), O_RDONLY);
-        dup2(in, 0);
+        if (feed[0] >= 0) {
+            dup2(feed[0], 0);
+            close(feed[0]);
+            close(feed[1]);
+        } else {
+            const int in = open(opt.stdinPath.empty() ? "/dev/null" : opt.stdinPath.c_str(), O_RDONLY);
+            dup2(in, 0);
+        }
         if (opt.closeStdoutPipe) {
             dup2(pipefd[1], 1);
             close(pipefd[0]);
@@ -83,6 +94,23 @@ Result Run(const std::vector<std::string> &args, const std::string &cwd, const R
     }
 
     Result r;
+    std::thread feeder;
+    if (feed[0] >= 0) {
+        std::signal(SIGPIPE, SIG_IGN); // a reader that stops early is no failure here
+        // Written from a thread of its own: the program may read only part
+        // of it, or write its output before it has read everything.
+        close(feed[0]);
+        feeder = std::thread([&opt, fd = feed[1]] {
+            size_t at = 0;
+            while (at < opt.stdinData->size()) {
+                const ssize_t n = write(fd, opt.stdinData->data() + at, opt.stdinData->size() - at);
+                if (n <= 0)
+                    break;
+                at += static_cast<size_t>(n);
+            }
+            close(fd);
+        });
+    }
     if (opt.closeStdoutPipe) {
         // The reader goes away before the program writes anything.
         close(pipefd[0]);
@@ -98,6 +126,8 @@ Result Run(const std::vector<std::string> &args, const std::string &cwd, const R
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    if (feeder.joinable())
+        feeder.join();
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = ReadAll(outF);
     if (master < 0)

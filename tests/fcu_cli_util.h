@@ -29,6 +29,7 @@ struct RunOptions {
     std::string stdoutPath;        // empty: captured into Result::out
     bool stderrOnTerminal = false; // standard error on a pseudo-terminal
     bool closeStdoutPipe = false;  // standard output a pipe whose reader has gone
+    const std::vector<uint8_t> *stdinData = nullptr; // standard input a pipe that carries these bytes
 };
 
 // Runs the fcu program with the arguments, in the working directory `cwd`.
@@ -87,6 +88,30 @@ struct Y4m {
     std::vector<std::vector<uint8_t>> frames;
 };
 Y4m ParseY4m(const std::vector<uint8_t> &bytes);
+
+// ---------------------------------------------------------------------------
+// Videos, through FFmpeg's libraries (fcu_cli_video.cpp)
+
+#ifdef FCU_TEST_HAVE_AV
+// Writes the frames as a video: `muxer` is FFmpeg's name of the container
+// (mp4, matroska, mpegts, ...), the codec libx264 where FFmpeg has it, else
+// mpeg4; frame i has timestamp i at fpsNum/fpsDen frames a second. False
+// when FFmpeg refuses any step.
+bool WriteVideo(const std::string &path, const std::string &muxer, const std::vector<I420> &frames, int fpsNum,
+                int fpsDen);
+// The encoder WriteVideo uses.
+std::string TestEncoder();
+
+struct Video {
+    bool ok = false;
+    std::string codec;
+    int w = 0, h = 0;
+    int fpsNum = 0, fpsDen = 0;   // the stream's average frame rate
+    std::vector<double> seconds;  // each frame's timestamp
+    std::vector<I420> frames;     // decoded, when asked for
+};
+Video ReadVideo(const std::string &path, bool keepFrames);
+#endif
 
 // ---------------------------------------------------------------------------
 // The library, called directly

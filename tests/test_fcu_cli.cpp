@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fcu_cli_util.h"
@@ -566,12 +568,507 @@ TEST_F(FcuCli, ProgressBarOnlyOnATerminal)
     EXPECT_NE(onTty.err.find('\r'), std::string::npos) << onTty.err;
     EXPECT_NE(onTty.err.find("4/4 frames"), std::string::npos) << onTty.err;
     EXPECT_NE(onTty.err.find("fps"), std::string::npos) << onTty.err;
+    EXPECT_NE(onTty.err.find("0:00 left"), std::string::npos) << onTty.err;
 
     const Result onFile = Fcu({"view", "in.y4m", "-o", "b.y4m"});
     ASSERT_EQ(onFile.status, 0) << Describe(onFile);
     EXPECT_EQ(onFile.err, "");
     EXPECT_TRUE(cli::ReadFile(P("a.y4m")) == cli::ReadFile(P("b.y4m")));
 }
+
+// ---------------------------------------------------------------------------
+// The parser's own messages: each starts with the subcommand, names what was
+// wrong and what it takes
+
+struct ParserCase {
+    const char *name;
+    std::vector<std::string> args;
+    int status;
+    const char *err; // the start of standard error (all of it is one line), or "" for none
+    const char *out; // a part of standard output, or "" for none
+};
+
+class Parser : public FcuCli, public ::testing::WithParamInterface<ParserCase> {};
+
+TEST_P(Parser, SaysWhatWasWrong)
+{
+    const ParserCase &c = GetParam();
+    ASSERT_TRUE(cli::WritePng(P("in.png"), cli::MakeRgb(64, 64)));
+    const Result r = Fcu(c.args);
+    EXPECT_EQ(r.status, c.status) << Describe(r);
+    if (c.err[0] != '\0') {
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        EXPECT_EQ(Lines(r.err), 1u) << r.err;
+    } else {
+        EXPECT_EQ(r.err, "");
+    }
+    if (c.out[0] != '\0')
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    else
+        EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Files(), std::set<std::string>{"in.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, Parser,
+    ::testing::Values(
+        ParserCase{"unknown_subcommand",
+                   {"vieww", "in.png", "-o", "x.png"},
+                   2,
+                   "fcu: unknown subcommand 'vieww' (did you mean 'view'?)",
+                   ""},
+        ParserCase{"unknown_subcommand_far_from_any", {"frobnicate"}, 2, "fcu: unknown subcommand 'frobnicate' (see", ""},
+        ParserCase{"no_subcommand", {}, 2, "fcu: a subcommand is required: view, outline", ""},
+        ParserCase{"help", {"help"}, 0, "", "Subcommands:"},
+        ParserCase{"help_of_a_subcommand", {"help", "view"}, 0, "", "Usage: fcu view [OPTIONS] INPUT"},
+        ParserCase{"help_of_an_unknown_subcommand",
+                   {"help", "vieww"},
+                   2,
+                   "fcu help: unknown subcommand 'vieww' (did you mean 'view'?)",
+                   ""},
+        ParserCase{"positional_named_once_in_the_help", {"view", "--help"}, 0, "", "\n  INPUT REQUIRED "},
+        ParserCase{"misspelt_option_before_the_input",
+                   {"view", "--hlep"},
+                   2,
+                   "fcu view: unknown option '--hlep' (did you mean '--help'?)",
+                   ""},
+        ParserCase{"misspelt_option_after_the_input",
+                   {"view", "in.png", "-o", "x.png", "--zomm", "2"},
+                   2,
+                   "fcu view: unknown option '--zomm' (did you mean '--zoom'?)",
+                   ""},
+        ParserCase{"stray_argument",
+                   {"outline", "in.png", "more.png", "-o", "x.png"},
+                   2,
+                   "fcu outline: unexpected argument 'more.png'",
+                   ""},
+        ParserCase{"missing_input", {"view", "-o", "x.png"}, 2, "fcu view: INPUT is required", ""},
+        ParserCase{"list_too_short",
+                   {"view", "in.png", "--ptz", "0.5", "-o", "x.png"},
+                   2,
+                   "fcu view: --ptz: At least 2 required but received 1",
+                   ""},
+        ParserCase{"list_too_long",
+                   {"point", "--size", "8x8", "--point", "0.1,0.2,0.3"},
+                   2,
+                   "fcu point: --point: At Most 2 required but received 3",
+                   ""},
+        ParserCase{"size_without_height",
+                   {"info", "--size", "1080"},
+                   2,
+                   "fcu info: --size: '1080' is not WIDTHxHEIGHT, each side 1 to 10240",
+                   ""},
+        ParserCase{"unknown_format",
+                   {"view", "in.png", "-f", "gif", "-o", "x"},
+                   2,
+                   "fcu view: --format: gif not in {png,jpg,jpeg,yuv,y4m,mp4,mkv,mov,webm}",
+                   ""},
+        ParserCase{"gallery_format",
+                   {"gallery", "in.png", "--format", "gif", "-o", "gal"},
+                   2,
+                   "fcu gallery: --format: gif not in {jpg,png}",
+                   ""},
+        ParserCase{"crf_out_of_range",
+                   {"view", "in.png", "--crf", "64", "-o", "x.mp4"},
+                   2,
+                   "fcu view: --crf: Value 64 not in range 0 to 63",
+                   ""},
+        ParserCase{"bitrate_words",
+                   {"view", "in.png", "--bitrate", "fast", "-o", "x.mp4"},
+                   2,
+                   "fcu view: --bitrate: 'fast' is not a bit rate",
+                   ""},
+        ParserCase{"to_without_correct",
+                   {"point", "--size", "64x64", "--point", "0.5,0.5", "--to", "ptz"},
+                   2,
+                   "fcu point: --to ptz: points convert to fisheye, pano360 or lookup",
+                   ""}),
+    [](const ::testing::TestParamInfo<ParserCase> &i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// Notes: an option without effect in its combination, a size the library
+// adjusts; --quiet silences them and changes nothing else
+
+struct NoteCase {
+    const char *name;
+    std::vector<std::string> args; // INPUT is in.png (480 x 480), the output out.png unless given
+    const char *note;
+};
+
+class Notes : public FcuCli, public ::testing::WithParamInterface<NoteCase> {};
+
+TEST_P(Notes, OneLineUnlessQuiet)
+{
+    const NoteCase &c = GetParam();
+    ASSERT_TRUE(cli::WritePng(P("in.png"), cli::MakeRgb(480, 480)));
+    std::vector<std::string> args = c.args;
+    if (std::find(args.begin(), args.end(), "-o") == args.end()) {
+        args.push_back("-o");
+        args.push_back("out.png");
+    }
+    const std::string output = *(std::find(args.begin(), args.end(), "-o") + 1);
+    const Result noisy = Fcu(args);
+    ASSERT_EQ(noisy.status, 0) << Describe(noisy);
+    EXPECT_EQ(noisy.err, c.note);
+    const std::vector<uint8_t> first = cli::ReadFile(P(output));
+
+    args.push_back("--quiet");
+    const Result quiet = Fcu(args);
+    ASSERT_EQ(quiet.status, 0) << Describe(quiet);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_TRUE(cli::ReadFile(P(output)) == first) << "--quiet changes the output";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Notes,
+    ::testing::Values(
+        NoteCase{"angle_on_a_ptz_view",
+                 {"view", "in.png", "--view", "ptz", "--angle", "90"},
+                 "fcu view: --angle: no effect on the ptz view (it turns the panoramas only)\n"},
+        NoteCase{"zoom_on_a_panorama",
+                 {"view", "in.png", "--zoom", "2"},
+                 "fcu view: --zoom: no effect on the pano360 view (--view ptz uses it)\n"},
+        NoteCase{"out_size_with_max_window",
+                 {"view", "in.png", "--view", "ptz", "--max-window", "--out-size", "320x240"},
+                 "fcu view: --out-size: no effect with --max-window (the largest window gives the size)\n"},
+        NoteCase{"size_of_an_image",
+                 {"view", "in.png", "--size", "480x480"},
+                 "fcu view: --size 480x480: no effect, the PNG image in.png gives its own size\n"},
+        NoteCase{"encoder_option_on_y4m",
+                 {"view", "in.png", "--crf", "20", "-o", "out.y4m"},
+                 "fcu view: --crf: no effect on a y4m output (encoded videos only)\n"},
+        NoteCase{"encoder_option_on_an_outline_picture",
+                 {"outline", "in.png", "--codec", "libx264"},
+                 "fcu outline: --codec: no effect on a png output (encoded videos only)\n"},
+        NoteCase{"out_size_the_library_adjusts",
+                 {"view", "in.png", "--mount", "wall", "--view", "ptz", "--ptz", "0.5,0.5", "--out-size", "640x480"},
+                 "fcu view: --out-size 640x480: the view is 640 x 360\n"}),
+    [](const ::testing::TestParamInfo<NoteCase> &i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// Raw I420 input: frames back to back, from a file and from a pipe
+
+std::vector<uint8_t> RawBytes(const std::vector<I420> &frames)
+{
+    std::vector<uint8_t> raw;
+    for (const I420 &f : frames)
+        raw.insert(raw.end(), f.data.begin(), f.data.end());
+    return raw;
+}
+
+TEST_F(FcuCli, RawInputIsEveryFrameOfAFileOrAPipe)
+{
+    const std::vector<I420> frames = {cli::MakeI420(64, 48, 21), cli::MakeI420(64, 48, 22), cli::MakeI420(64, 48, 23)};
+    const std::vector<uint8_t> raw = RawBytes(frames);
+    cli::WriteFile(P("in.yuv"), raw);
+
+    const Result file = Fcu({"view", "in.yuv", "--size", "64x48", "--view", "source", "-o", "out.yuv"});
+    ASSERT_EQ(file.status, 0) << Describe(file);
+    EXPECT_TRUE(cli::ReadFile(P("out.yuv")) == raw);
+
+    RunOptions piped;
+    piped.stdinData = &raw;
+    const Result pipe = Fcu({"view", "-", "--size", "64x48", "--view", "source", "-o", "out.y4m"}, piped);
+    ASSERT_EQ(pipe.status, 0) << Describe(pipe);
+    const cli::Y4m y = cli::ParseY4m(cli::ReadFile(P("out.y4m")));
+    ASSERT_TRUE(y.ok);
+    ASSERT_EQ(y.frames.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_TRUE(y.frames[i] == frames[i].data) << "frame " << i;
+
+    // A pipe that ends inside a frame: nothing is written.
+    std::vector<uint8_t> cut = raw;
+    cut.resize(cut.size() - 100);
+    piped.stdinData = &cut;
+    const Result partial = Fcu({"view", "-", "--size", "64x48", "--view", "source", "-o", "cut.y4m"}, piped);
+    EXPECT_EQ(partial.status, 1) << Describe(partial);
+    EXPECT_EQ(partial.err, "fcu view: standard input: frame 3: a raw I420 frame of 64x48 (--size) is 4608 bytes, "
+                           "the input ends after 4508\n");
+    EXPECT_FALSE(cli::Exists(P("cut.y4m")));
+}
+
+// ---------------------------------------------------------------------------
+// Outputs that are not regular files are written in place; a symlink's
+// target is written
+
+TEST_F(FcuCli, StreamsAndDevicesAreWrittenInPlace)
+{
+    const std::vector<I420> frames(3, cli::MakeI420(64, 48, 5));
+    const std::vector<uint8_t> y4m = cli::Y4mBytes("F25:1", frames);
+    cli::WriteFile(P("in.y4m"), y4m);
+
+    const Result null = Fcu({"view", "in.y4m", "-o", "/dev/null"});
+    EXPECT_EQ(null.status, 0) << Describe(null);
+    EXPECT_EQ(null.err, "");
+
+    const Result out = Fcu({"view", "in.y4m", "--view", "source", "-o", "/dev/stdout"});
+    EXPECT_EQ(out.status, 0) << Describe(out);
+    const cli::Y4m streamed = cli::ParseY4m(std::vector<uint8_t>(out.out.begin(), out.out.end()));
+    EXPECT_TRUE(streamed.ok && streamed.frames.size() == 3 && streamed.frames[2] == frames[2].data)
+        << "standard output gets the stream";
+    EXPECT_EQ(Files(), std::set<std::string>{"in.y4m"});
+
+    // A FIFO named like a Y4M file: its reader gets the stream.
+    ASSERT_EQ(mkfifo(P("pipe.y4m").c_str(), 0600), 0);
+    std::vector<uint8_t> got;
+    std::thread reader([&] { got = cli::ReadFile(P("pipe.y4m")); });
+    const Result fifo = Fcu({"view", "in.y4m", "--view", "source", "-o", "pipe.y4m"});
+    reader.join();
+    EXPECT_EQ(fifo.status, 0) << Describe(fifo);
+    const cli::Y4m read = cli::ParseY4m(got);
+    EXPECT_TRUE(read.ok && read.frames.size() == 3 && read.frames[2] == frames[2].data)
+        << "the FIFO's reader got " << got.size() << " bytes";
+    struct stat st;
+    ASSERT_EQ(lstat(P("pipe.y4m").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+    EXPECT_EQ(Files(), (std::set<std::string>{"in.y4m", "pipe.y4m"}));
+}
+
+TEST_F(FcuCli, SymlinkTargetIsWritten)
+{
+    const std::vector<I420> frames(2, cli::MakeI420(64, 48, 6));
+    const std::vector<uint8_t> y4m = cli::Y4mBytes("F25:1", frames);
+    cli::WriteFile(P("in.y4m"), y4m);
+    fs::create_directory(P("real"));
+    cli::WriteText(P("real/out.y4m"), "the previous output\n");
+    fs::create_symlink("real/out.y4m", P("link.y4m"));
+    fs::create_symlink("real/new.y4m", P("dangling.y4m"));
+
+    for (const char *link : {"link.y4m", "dangling.y4m"}) {
+        const Result r = Fcu({"view", "in.y4m", "--view", "source", "-o", link});
+        EXPECT_EQ(r.status, 0) << link << ": " << Describe(r);
+        EXPECT_TRUE(fs::is_symlink(P(link))) << link << " was replaced";
+    }
+    for (const char *target : {"real/out.y4m", "real/new.y4m"}) {
+        const cli::Y4m y = cli::ParseY4m(cli::ReadFile(P(target)));
+        EXPECT_TRUE(y.ok && y.frames.size() == 2 && y.frames[1] == frames[1].data) << target;
+    }
+    EXPECT_EQ(Files("real"), (std::set<std::string>{"out.y4m", "new.y4m"}));
+    EXPECT_EQ(Files(), (std::set<std::string>{"in.y4m", "real", "link.y4m", "dangling.y4m"}));
+}
+
+// ---------------------------------------------------------------------------
+// Video files through FFmpeg's libraries: made here, read back here
+
+#ifdef FCU_TEST_HAVE_AV
+
+std::vector<I420> Clip(int w, int h, int n, int seed)
+{
+    std::vector<I420> frames;
+    for (int i = 0; i < n; ++i)
+        frames.push_back(cli::MakeI420(w, h, seed + i));
+    return frames;
+}
+
+TEST_F(FcuCli, Mp4ToMp4AndY4mKeepsFramesSizeRateAndTimes)
+{
+    ASSERT_TRUE(cli::WriteVideo(P("in.mp4"), "mp4", Clip(320, 240, 10, 40), 24000, 1001));
+    const cli::Video in = cli::ReadVideo(P("in.mp4"), true);
+    ASSERT_TRUE(in.ok);
+    ASSERT_EQ(in.frames.size(), 10u);
+    Lib lib(320, 240, kWhole, true);
+    ASSERT_TRUE(lib.ok());
+    const FCU_GEOMETRY_S g = lib.Geometry();
+
+    const Result mp4 = Fcu({"view", "in.mp4", "--view", "pano360", "-o", "out.mp4"});
+    ASSERT_EQ(mp4.status, 0) << Describe(mp4);
+    EXPECT_EQ(mp4.err, "");
+    const cli::Video out = cli::ReadVideo(P("out.mp4"), false);
+    ASSERT_TRUE(out.ok);
+    if (cli::TestEncoder() == "libx264") {
+        EXPECT_EQ(out.codec, "h264") << "H.264 by default";
+    }
+    EXPECT_EQ(out.w, g.iPanoViewWidth);
+    EXPECT_EQ(out.h, g.iPanoViewHeight);
+    EXPECT_EQ(out.seconds.size(), 10u);
+    EXPECT_EQ(out.fpsNum * 1001, out.fpsDen * 24000) << out.fpsNum << "/" << out.fpsDen;
+    ASSERT_EQ(out.seconds.size(), in.seconds.size());
+    for (size_t i = 0; i < in.seconds.size(); ++i)
+        EXPECT_NEAR(out.seconds[i], in.seconds[i], 1e-4) << "frame " << i;
+
+    // The Y4M frames are the library's views of the decoded frames, byte
+    // for byte; the rate is the input's.
+    const Result y4m = Fcu({"view", "in.mp4", "--view", "pano360", "-o", "out.y4m"});
+    ASSERT_EQ(y4m.status, 0) << Describe(y4m);
+    const cli::Y4m y = cli::ParseY4m(cli::ReadFile(P("out.y4m")));
+    ASSERT_TRUE(y.ok);
+    EXPECT_EQ(y.tags.at('F'), "24000:1001");
+    ASSERT_EQ(y.frames.size(), in.frames.size());
+    for (size_t i = 0; i < in.frames.size(); ++i) {
+        I420 want;
+        ASSERT_EQ(lib.View(in.frames[i], cli::Request(FCU_MOUNT_CEILING, FCU_MODE_PANO360), want), 0);
+        EXPECT_EQ(y.w, want.w);
+        EXPECT_EQ(y.h, want.h);
+        EXPECT_TRUE(y.frames[i] == want.data) << "frame " << i;
+    }
+    EXPECT_EQ(Files(), (std::set<std::string>{"in.mp4", "out.mp4", "out.y4m"}));
+}
+
+struct ContainerCase {
+    const char *name;
+    const char *input;  // made by WriteVideo with this muxer, or "y4m"
+    const char *muxer;
+    std::vector<std::string> args; // after INPUT
+    const char *output;
+    const char *codec; // expected codec, "" for any
+};
+
+class Containers : public FcuCli, public ::testing::WithParamInterface<ContainerCase> {};
+
+TEST_P(Containers, EveryFrameAtTheInputRate)
+{
+    const ContainerCase &c = GetParam();
+    const std::vector<I420> frames = Clip(160, 120, 6, 50);
+    if (std::string(c.muxer) == "y4m")
+        cli::WriteFile(P(c.input), cli::Y4mBytes("F30:1", frames));
+    else
+        ASSERT_TRUE(cli::WriteVideo(P(c.input), c.muxer, frames, 30, 1));
+    std::vector<std::string> args = {"view", c.input, "--view", "source"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("-o");
+    args.push_back(c.output);
+    const Result r = Fcu(args);
+    if (r.status == 1 && r.err.find("is not available") != std::string::npos)
+        GTEST_SKIP() << "this FFmpeg lacks the encoder: " << r.err;
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    const cli::Video v = cli::ReadVideo(P(c.output), false);
+    ASSERT_TRUE(v.ok) << c.output << " does not decode";
+    if (c.codec[0] != '\0') {
+        EXPECT_EQ(v.codec, c.codec);
+    }
+    EXPECT_EQ(v.w, 160);
+    EXPECT_EQ(v.h, 120);
+    EXPECT_EQ(v.seconds.size(), frames.size());
+    EXPECT_EQ(v.fpsNum, 30 * v.fpsDen) << v.fpsNum << "/" << v.fpsDen;
+    EXPECT_EQ(Files(), (std::set<std::string>{c.input, c.output}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Containers,
+    ::testing::Values(ContainerCase{"y4m_to_mp4", "in.y4m", "y4m", {}, "out.mp4", ""},
+                      ContainerCase{"mkv_to_mkv", "in.mkv", "matroska", {}, "out.mkv", ""},
+                      ContainerCase{"mov_to_mov", "in.mov", "mov", {}, "out.mov", ""},
+                      ContainerCase{"ts_to_webm", "in.ts", "mpegts", {}, "out.webm", ""},
+                      ContainerCase{"format_named", "in.mp4", "mp4", {"-f", "mkv"}, "stream", ""},
+                      ContainerCase{"codec_chosen", "in.mp4", "mp4", {"--codec", "mpeg4", "--bitrate", "500k"},
+                                    "out.mp4", "mpeg4"},
+                      ContainerCase{"crf_chosen", "in.mp4", "mp4", {"--codec", "libx264", "--crf", "30"}, "out.mkv",
+                                    "h264"}),
+    [](const ::testing::TestParamInfo<ContainerCase> &i) { return std::string(i.param.name); });
+
+TEST_F(FcuCli, VideoThroughPipesAndFifos)
+{
+    ASSERT_TRUE(cli::WriteVideo(P("in.mkv"), "matroska", Clip(160, 120, 5, 60), 25, 1));
+    const cli::Video in = cli::ReadVideo(P("in.mkv"), true);
+    ASSERT_TRUE(in.ok);
+
+    // A Matroska stream on standard input.
+    const std::vector<uint8_t> mkv = cli::ReadFile(P("in.mkv"));
+    RunOptions piped;
+    piped.stdinData = &mkv;
+    const Result r = Fcu({"view", "-", "--view", "source", "-o", "out.y4m"}, piped);
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    const cli::Y4m y = cli::ParseY4m(cli::ReadFile(P("out.y4m")));
+    ASSERT_TRUE(y.ok);
+    ASSERT_EQ(y.frames.size(), in.frames.size());
+    for (size_t i = 0; i < in.frames.size(); ++i)
+        EXPECT_TRUE(y.frames[i] == in.frames[i].data) << "frame " << i;
+
+    // An MP4 into a FIFO, which cannot seek back: its reader gets a whole
+    // (fragmented) file.
+    ASSERT_EQ(mkfifo(P("pipe.mp4").c_str(), 0600), 0);
+    std::vector<uint8_t> got;
+    std::thread reader([&] { got = cli::ReadFile(P("pipe.mp4")); });
+    const Result fifo = Fcu({"view", "in.mkv", "--view", "source", "-o", "pipe.mp4"});
+    reader.join();
+    ASSERT_EQ(fifo.status, 0) << Describe(fifo);
+    EXPECT_EQ(Files(), (std::set<std::string>{"in.mkv", "out.y4m", "pipe.mp4"}));
+    cli::WriteFile(P("got.mp4"), got);
+    const cli::Video v = cli::ReadVideo(P("got.mp4"), false);
+    ASSERT_TRUE(v.ok);
+    EXPECT_EQ(v.seconds.size(), in.frames.size());
+}
+
+// Bad videos: one line naming the file and the problem, exit status 1, no
+// output left behind.
+enum class BadVideo { Truncated, Garbled, SizeChange, NoEncoder };
+
+struct BadVideoCase {
+    const char *name;
+    BadVideo kind;
+    const char *output;
+    const char *message;
+};
+
+class BadVideos : public FcuCli, public ::testing::WithParamInterface<BadVideoCase> {};
+
+TEST_P(BadVideos, OneLineNoOutput)
+{
+    const BadVideoCase &c = GetParam();
+    std::string input = "in.mp4";
+    std::vector<std::string> extra;
+    switch (c.kind) {
+    case BadVideo::Truncated: { // the index of the file is at its end
+        ASSERT_TRUE(cli::WriteVideo(P("in.mp4"), "mp4", Clip(160, 120, 8, 70), 25, 1));
+        std::vector<uint8_t> b = cli::ReadFile(P("in.mp4"));
+        b.resize(b.size() / 2);
+        cli::WriteFile(P("in.mp4"), b);
+        break;
+    }
+    case BadVideo::Garbled: { // every byte of the frames' data replaced
+        input = "in.ts";
+        ASSERT_TRUE(cli::WriteVideo(P(input), "mpegts", Clip(160, 120, 8, 70), 25, 1));
+        std::vector<uint8_t> b = cli::ReadFile(P(input));
+        // Keep the TS packet headers (4 bytes of every 188) and the first
+        // packets (tables), garble the payloads.
+        uint32_t x = 12345;
+        for (size_t at = 188 * 4; at < b.size(); ++at)
+            if (at % 188 >= 4) {
+                x = x * 1103515245u + 12345u;
+                b[at] = static_cast<uint8_t>(x >> 16);
+            }
+        cli::WriteFile(P(input), b);
+        break;
+    }
+    case BadVideo::SizeChange: { // two streams of two sizes back to back
+        input = "in.ts";
+        ASSERT_TRUE(cli::WriteVideo(P("a.ts"), "mpegts", Clip(160, 120, 4, 70), 25, 1));
+        ASSERT_TRUE(cli::WriteVideo(P("b.ts"), "mpegts", Clip(96, 64, 4, 80), 25, 1));
+        std::vector<uint8_t> b = cli::ReadFile(P("a.ts"));
+        const std::vector<uint8_t> second = cli::ReadFile(P("b.ts"));
+        b.insert(b.end(), second.begin(), second.end());
+        cli::WriteFile(P(input), b);
+        fs::remove(P("a.ts"));
+        fs::remove(P("b.ts"));
+        break;
+    }
+    case BadVideo::NoEncoder:
+        ASSERT_TRUE(cli::WriteVideo(P("in.mp4"), "mp4", Clip(160, 120, 3, 70), 25, 1));
+        extra = {"--codec", "nosuchcodec"};
+        break;
+    }
+    std::vector<std::string> args = {"view", input, "--view", "source", "-o", c.output};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Result r = Fcu(args);
+    EXPECT_EQ(r.status, 1) << Describe(r);
+    EXPECT_EQ(Lines(r.err), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind("fcu view: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(Files(), std::set<std::string>{input}) << "nothing but the input is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadVideos,
+    ::testing::Values(BadVideoCase{"truncated", BadVideo::Truncated, "out.mp4",
+                                   "in.mp4: FFmpeg cannot open it as mov,mp4,m4a,3gp,3g2,mj2"},
+                      BadVideoCase{"garbled", BadVideo::Garbled, "out.y4m", "in.ts: FFmpeg cannot decode"},
+                      BadVideoCase{"size_changes", BadVideo::SizeChange, "out.mp4",
+                                   "in.ts: frame 5 is 96x64, the video began at 160x120"},
+                      BadVideoCase{"encoder_not_available", BadVideo::NoEncoder, "out.mp4",
+                                   "out.mp4: the video encoder 'nosuchcodec' is not available"}),
+    [](const ::testing::TestParamInfo<BadVideoCase> &i) { return std::string(i.param.name); });
+
+#endif // FCU_TEST_HAVE_AV
 
 // ---------------------------------------------------------------------------
 // Colour conversion
@@ -1720,6 +2217,11 @@ TEST_P(Gallery, WritesEveryViewWithCommandsThatReproduceThem)
     for (const std::string &s : c.stems)
         want.insert(s + c.ext);
     ASSERT_EQ(Files("gal"), want);
+    // One line naming what was written and the index page.
+    EXPECT_EQ(r.out, "fcu gallery: wrote " + std::to_string(c.stems.size()) + " " +
+                         (std::string(c.ext) == ".png" ? "PNG" : "JPEG") +
+                         " pictures into gal/; the index page is gal/index.html\n");
+    EXPECT_EQ(r.err, "");
 
     const std::string html = cli::ReadText(P("gal/index.html"));
     const std::regex figure("<img src=\"([^\"]+)\"[\\s\\S]*?<code>([^<]*)</code>");

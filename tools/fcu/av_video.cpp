@@ -146,12 +146,15 @@ class AvSource : public FrameSource {
         format_->pb = io_;
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
         // Recognised by content alone: no file name is given, so that a
-        // text file is not taken for the text demuxer's ".txt" stream.
-        int ret = avformat_open_input(&format_, "", nullptr, nullptr);
-        if (ret == AVERROR_INVALIDDATA)
+        // text file is not taken for the text demuxer's ".txt" stream. A
+        // container that is recognised but broken is an error of its own.
+        const AVInputFormat *probed = nullptr;
+        int ret = av_probe_input_buffer2(io_, &probed, "", nullptr, 0, 0);
+        if (ret < 0 || probed == nullptr)
             return false;
+        ret = avformat_open_input(&format_, "", probed, nullptr);
         if (ret < 0)
-            throw Error(name + ": FFmpeg cannot open it (" + AvError(ret) + ")");
+            throw Error(name + ": FFmpeg cannot open it as " + probed->name + " (" + AvError(ret) + ")");
         ret = avformat_find_stream_info(format_, nullptr);
         if (ret < 0)
             throw Error(name + ": FFmpeg cannot read its streams (" + AvError(ret) + ")");
@@ -177,7 +180,9 @@ class AvSource : public FrameSource {
 
         const int w = st0->codecpar->width;
         const int h = st0->codecpar->height;
-        if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
+        if (w < 1 || h < 1)
+            throw Error(name + ": FFmpeg cannot decode its " + codec->name + " video (no frame gives a size)");
+        if (w > kMaxSide || h > kMaxSide)
             throw Error(name + ": a " + SizeText(w, h) +
                         " video is outside the sizes the library takes (1 to " + std::to_string(kMaxSide) +
                         " pixels a side)");

@@ -323,6 +323,12 @@ OutputFormat OutputFormatOf(const std::string &path, const std::optional<OutputF
     for (const auto &e : kFormatNames)
         if (EndsWith(path, ("." + e.first).c_str()))
             return e.second;
+    // A stream without a format in its name (/dev/null, /dev/stdout, a
+    // FIFO) takes Y4M, as standard output does.
+    struct stat st;
+    if (path.compare(0, 5, "/dev/") == 0 ||
+        (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)))
+        return OutputFormat::Y4m;
     throw UsageError(path + ": unknown output format (name it .png, .jpg, .jpeg, .yuv, .y4m, .mp4, .mkv, .mov or "
                             ".webm, give --format, or - for Y4M on standard output)");
 }

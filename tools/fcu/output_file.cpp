@@ -120,13 +120,19 @@ OutputFile::OutputFile(const std::string &path) : name_(path)
     }
     if (BaseOf(path).empty())
         throw UsageError(path + ": the output needs a file name");
+    // Devices and descriptors are opened by the name given: the kernel
+    // follows /dev/stdout to whatever standard output is, even a file
+    // that has no name any more.
+    if (StartsWith(path, "/dev/") || StartsWith(path, "/proc/")) {
+        OpenInPlace(path);
+        return;
+    }
     target_ = FollowLinks(path);
     struct stat st;
     const bool exists = stat(target_.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         throw Error(path + ": is a directory");
-    if (StartsWith(path, "/dev/") || StartsWith(target_, "/dev/") || StartsWith(target_, "/proc/") ||
-        (exists && !S_ISREG(st.st_mode)))
+    if (StartsWith(target_, "/dev/") || StartsWith(target_, "/proc/") || (exists && !S_ISREG(st.st_mode)))
         OpenInPlace(target_);
     else
         OpenTemporary();
