@@ -44,10 +44,16 @@ std::string TestEncoder()
 }
 
 bool WriteVideo(const std::string &path, const std::string &muxer, const std::vector<I420> &frames, int fpsNum,
-                int fpsDen)
+                int fpsDen, const std::string &pixFmt)
 {
     av_log_set_level(AV_LOG_QUIET);
-    const AVCodec *codec = Encoder();
+    const AVPixelFormat format = av_get_pix_fmt(pixFmt.c_str());
+    const bool i420 = format == AV_PIX_FMT_YUV420P;
+    // Other formats go to FFV1, which every libavcodec has and which keeps
+    // the planes exactly.
+    const AVCodec *codec = i420 ? Encoder() : avcodec_find_encoder(AV_CODEC_ID_FFV1);
+    if (format != AV_PIX_FMT_YUV420P && format != AV_PIX_FMT_YUV444P && format != AV_PIX_FMT_GRAY8)
+        return false;
     if (codec == nullptr || frames.empty())
         return false;
     AVFormatContext *oc = nullptr;
@@ -61,7 +67,7 @@ bool WriteVideo(const std::string &path, const std::string &muxer, const std::ve
     if (ok) {
         enc->width = frames[0].w;
         enc->height = frames[0].h;
-        enc->pix_fmt = AV_PIX_FMT_YUV420P;
+        enc->pix_fmt = format;
         enc->time_base = AVRational{fpsDen, fpsNum};
         enc->framerate = AVRational{fpsNum, fpsDen};
         enc->gop_size = 6;
@@ -76,15 +82,25 @@ bool WriteVideo(const std::string &path, const std::string &muxer, const std::ve
     }
     for (size_t i = 0; ok && i < frames.size(); ++i) {
         const I420 &in = frames[i];
-        f->format = AV_PIX_FMT_YUV420P;
+        f->format = format;
         f->width = in.w;
         f->height = in.h;
         ok = av_frame_get_buffer(f, 0) >= 0;
         if (!ok)
             break;
         av_image_copy_plane(f->data[0], f->linesize[0], in.y(), in.w, in.w, in.h);
-        av_image_copy_plane(f->data[1], f->linesize[1], in.u(), in.cw(), in.cw(), in.ch());
-        av_image_copy_plane(f->data[2], f->linesize[2], in.v(), in.cw(), in.cw(), in.ch());
+        if (format == AV_PIX_FMT_YUV420P) {
+            av_image_copy_plane(f->data[1], f->linesize[1], in.u(), in.cw(), in.cw(), in.ch());
+            av_image_copy_plane(f->data[2], f->linesize[2], in.v(), in.cw(), in.cw(), in.ch());
+        } else if (format == AV_PIX_FMT_YUV444P) {
+            // Each chroma sample over its 2 x 2 block.
+            for (int yy = 0; yy < in.h; ++yy)
+                for (int xx = 0; xx < in.w; ++xx) {
+                    const size_t at = static_cast<size_t>(yy / 2) * in.cw() + xx / 2;
+                    f->data[1][yy * f->linesize[1] + xx] = in.u()[at];
+                    f->data[2][yy * f->linesize[2] + xx] = in.v()[at];
+                }
+        }
         f->pts = static_cast<int64_t>(i);
         ok = avcodec_send_frame(enc, f) >= 0 && Drain(enc, oc, st, pkt);
         av_frame_unref(f);

@@ -989,6 +989,36 @@ TEST_F(FcuCli, VideoThroughPipesAndFifos)
     EXPECT_EQ(v.seconds.size(), in.frames.size());
 }
 
+// Frames that are not 4:2:0 are converted by libswscale: the luma plane
+// comes through unchanged, the chroma is subsampled (grey: neutral).
+class PixelFormats : public FcuCli, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(PixelFormats, BecomeI420)
+{
+    const std::vector<I420> frames = Clip(96, 64, 3, 90);
+    ASSERT_TRUE(cli::WriteVideo(P("in.mkv"), "matroska", frames, 25, 1, GetParam()));
+    const Result r = Fcu({"view", "in.mkv", "--view", "source", "-o", "out.y4m"});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    const cli::Y4m y = cli::ParseY4m(cli::ReadFile(P("out.y4m")));
+    ASSERT_TRUE(y.ok);
+    ASSERT_EQ(y.frames.size(), frames.size());
+    const bool grey = std::string(GetParam()) == "gray";
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const I420 &f = frames[i];
+        const size_t luma = static_cast<size_t>(f.w) * f.h;
+        ASSERT_EQ(y.frames[i].size(), f.data.size());
+        EXPECT_TRUE(std::equal(f.y(), f.y() + luma, y.frames[i].begin())) << "luma of frame " << i;
+        // Subsampling filters across the blocks of the random test frame:
+        // near on average, not equal.
+        double diff = 0.0;
+        for (size_t k = luma; k < f.data.size(); ++k)
+            diff += std::abs(int{y.frames[i][k]} - (grey ? 128 : int{f.data[k]}));
+        EXPECT_LE(diff / static_cast<double>(f.data.size() - luma), grey ? 0.0 : 8.0) << "chroma of frame " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Converted, PixelFormats, ::testing::Values("yuv444p", "gray"));
+
 // Bad videos: one line naming the file and the problem, exit status 1, no
 // output left behind.
 enum class BadVideo { Truncated, Garbled, SizeChange, NoEncoder };
@@ -1067,6 +1097,18 @@ INSTANTIATE_TEST_SUITE_P(
                       BadVideoCase{"encoder_not_available", BadVideo::NoEncoder, "out.mp4",
                                    "out.mp4: the video encoder 'nosuchcodec' is not available"}),
     [](const ::testing::TestParamInfo<BadVideoCase> &i) { return std::string(i.param.name); });
+
+#else
+
+TEST_F(FcuCli, WithoutFfmpegVideoFilesAreRefusedByName)
+{
+    cli::WriteFile(P("in.y4m"), cli::Y4mBytes("F25:1", {cli::MakeI420(64, 48, 1)}));
+    const Result r = Fcu({"view", "in.y4m", "-o", "out.mp4"});
+    EXPECT_EQ(r.status, 1) << Describe(r);
+    EXPECT_EQ(r.err, "fcu view: out.mp4: video outputs (mp4) need FFmpeg's libraries, and this fcu was built "
+                     "without them\n");
+    EXPECT_EQ(Files(), std::set<std::string>{"in.y4m"});
+}
 
 #endif // FCU_TEST_HAVE_AV
 

@@ -104,6 +104,14 @@ void ToSourceFrame(const AVFrame *f, bool fullRange, SwsContext *&sws, Frame &ou
                                nullptr);
     if (sws == nullptr)
         throw Error(std::string("cannot convert ") + av_get_pix_fmt_name(format) + " frames to 4:2:0");
+    // The stream's range on both sides: libswscale takes grey frames for
+    // full range and would stretch them otherwise.
+    int *inverse = nullptr, *table = nullptr, srcRange = 0, dstRange = 0, brightness = 0, contrast = 0,
+        saturation = 0;
+    if (sws_getColorspaceDetails(sws, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) >=
+        0)
+        sws_setColorspaceDetails(sws, inverse, fullRange ? 1 : 0, table, fullRange ? 1 : 0, brightness, contrast,
+                                 saturation);
     sws_scale(sws, f->data, f->linesize, 0, f->height, planes, strides);
 }
 

@@ -351,8 +351,8 @@ void CheckOutput(const std::string &path, const OutputSettings &settings)
     const OutputFormat format = OutputFormatOf(path, settings.format);
     if (IsVideoFormat(format)) {
         if (!VideoFilesSupported())
-            throw Error((path == "-" ? std::string("standard output") : path) + ": a " + OutputFormatName(format) +
-                        " output needs video-file support, and this fcu was built without FFmpeg's libraries");
+            throw Error((path == "-" ? std::string("standard output") : path) + ": video outputs (" +
+                        OutputFormatName(format) + ") need FFmpeg's libraries, and this fcu was built without them");
         CheckVideoOutput(format, settings.encoder, path == "-" ? "standard output" : path);
     }
 }
