@@ -25,10 +25,10 @@ struct Result {
 };
 
 struct RunOptions {
-    std::string stdinPath;         // empty: /dev/null
-    std::string stdoutPath;        // empty: captured into Result::out
-    bool stderrOnTerminal = false; // standard error on a pseudo-terminal
-    bool closeStdoutPipe = false;  // standard output a pipe whose reader has gone
+    std::string stdinPath;                           // empty: /dev/null
+    std::string stdoutPath;                          // empty: captured into Result::out
+    bool stderrOnTerminal = false;                   // standard error on a pseudo-terminal
+    bool closeStdoutPipe = false;                    // standard output a pipe whose reader has gone
     const std::vector<uint8_t> *stdinData = nullptr; // standard input a pipe that carries these bytes
 };
 
@@ -107,9 +107,9 @@ struct Video {
     bool ok = false;
     std::string codec;
     int w = 0, h = 0;
-    int fpsNum = 0, fpsDen = 0;   // the stream's average frame rate
-    std::vector<double> seconds;  // each frame's timestamp
-    std::vector<I420> frames;     // decoded, when asked for
+    int fpsNum = 0, fpsDen = 0;  // the stream's average frame rate
+    std::vector<double> seconds; // each frame's timestamp
+    std::vector<I420> frames;    // decoded, when asked for
 };
 Video ReadVideo(const std::string &path, bool keepFrames);
 #endif

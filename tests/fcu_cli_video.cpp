@@ -131,7 +131,8 @@ Video ReadVideo(const std::string &path, bool keepFrames)
     bool ok = avformat_find_stream_info(ic, nullptr) >= 0 &&
               (idx = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0)) >= 0 &&
               (dec = avcodec_alloc_context3(codec)) != nullptr &&
-              avcodec_parameters_to_context(dec, ic->streams[idx]->codecpar) >= 0 && avcodec_open2(dec, codec, nullptr) >= 0;
+              avcodec_parameters_to_context(dec, ic->streams[idx]->codecpar) >= 0 &&
+              avcodec_open2(dec, codec, nullptr) >= 0;
     if (ok) {
         const AVStream *st = ic->streams[idx];
         v.codec = codec->name;

@@ -617,7 +617,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "fcu: unknown subcommand 'vieww' (did you mean 'view'?)",
                    ""},
-        ParserCase{"unknown_subcommand_far_from_any", {"frobnicate"}, 2, "fcu: unknown subcommand 'frobnicate' (see", ""},
+        ParserCase{
+            "unknown_subcommand_far_from_any", {"frobnicate"}, 2, "fcu: unknown subcommand 'frobnicate' (see", ""},
         ParserCase{"no_subcommand", {}, 2, "fcu: a subcommand is required: view, outline", ""},
         ParserCase{"help", {"help"}, 0, "", "Subcommands:"},
         ParserCase{"help_of_a_subcommand", {"help", "view"}, 0, "", "Usage: fcu view [OPTIONS] INPUT"},
@@ -906,7 +907,7 @@ TEST_F(FcuCli, Mp4ToMp4AndY4mKeepsFramesSizeRateAndTimes)
 
 struct ContainerCase {
     const char *name;
-    const char *input;  // made by WriteVideo with this muxer, or "y4m"
+    const char *input; // made by WriteVideo with this muxer, or "y4m"
     const char *muxer;
     std::vector<std::string> args; // after INPUT
     const char *output;
@@ -945,15 +946,14 @@ TEST_P(Containers, EveryFrameAtTheInputRate)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, Containers,
-    ::testing::Values(ContainerCase{"y4m_to_mp4", "in.y4m", "y4m", {}, "out.mp4", ""},
-                      ContainerCase{"mkv_to_mkv", "in.mkv", "matroska", {}, "out.mkv", ""},
-                      ContainerCase{"mov_to_mov", "in.mov", "mov", {}, "out.mov", ""},
-                      ContainerCase{"ts_to_webm", "in.ts", "mpegts", {}, "out.webm", ""},
-                      ContainerCase{"format_named", "in.mp4", "mp4", {"-f", "mkv"}, "stream", ""},
-                      ContainerCase{"codec_chosen", "in.mp4", "mp4", {"--codec", "mpeg4", "--bitrate", "500k"},
-                                    "out.mp4", "mpeg4"},
-                      ContainerCase{"crf_chosen", "in.mp4", "mp4", {"--codec", "libx264", "--crf", "30"}, "out.mkv",
-                                    "h264"}),
+    ::testing::Values(
+        ContainerCase{"y4m_to_mp4", "in.y4m", "y4m", {}, "out.mp4", ""},
+        ContainerCase{"mkv_to_mkv", "in.mkv", "matroska", {}, "out.mkv", ""},
+        ContainerCase{"mov_to_mov", "in.mov", "mov", {}, "out.mov", ""},
+        ContainerCase{"ts_to_webm", "in.ts", "mpegts", {}, "out.webm", ""},
+        ContainerCase{"format_named", "in.mp4", "mp4", {"-f", "mkv"}, "stream", ""},
+        ContainerCase{"codec_chosen", "in.mp4", "mp4", {"--codec", "mpeg4", "--bitrate", "500k"}, "out.mp4", "mpeg4"},
+        ContainerCase{"crf_chosen", "in.mp4", "mp4", {"--codec", "libx264", "--crf", "30"}, "out.mkv", "h264"}),
     [](const ::testing::TestParamInfo<ContainerCase> &i) { return std::string(i.param.name); });
 
 TEST_F(FcuCli, VideoThroughPipesAndFifos)
@@ -1087,16 +1087,16 @@ TEST_P(BadVideos, OneLineNoOutput)
     EXPECT_EQ(Files(), std::set<std::string>{input}) << "nothing but the input is left";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadVideos,
-    ::testing::Values(BadVideoCase{"truncated", BadVideo::Truncated, "out.mp4",
-                                   "in.mp4: FFmpeg cannot open it as mov,mp4,m4a,3gp,3g2,mj2"},
-                      BadVideoCase{"garbled", BadVideo::Garbled, "out.y4m", "in.ts: FFmpeg cannot decode"},
-                      BadVideoCase{"size_changes", BadVideo::SizeChange, "out.mp4",
-                                   "in.ts: frame 5 is 96x64, the video began at 160x120"},
-                      BadVideoCase{"encoder_not_available", BadVideo::NoEncoder, "out.mp4",
-                                   "out.mp4: the video encoder 'nosuchcodec' is not available"}),
-    [](const ::testing::TestParamInfo<BadVideoCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BadVideos,
+                         ::testing::Values(BadVideoCase{"truncated", BadVideo::Truncated, "out.mp4",
+                                                        "in.mp4: FFmpeg cannot open it as mov,mp4,m4a,3gp,3g2,mj2"},
+                                           BadVideoCase{"garbled", BadVideo::Garbled, "out.y4m",
+                                                        "in.ts: FFmpeg cannot decode"},
+                                           BadVideoCase{"size_changes", BadVideo::SizeChange, "out.mp4",
+                                                        "in.ts: frame 5 is 96x64, the video began at 160x120"},
+                                           BadVideoCase{"encoder_not_available", BadVideo::NoEncoder, "out.mp4",
+                                                        "out.mp4: the video encoder 'nosuchcodec' is not available"}),
+                         [](const ::testing::TestParamInfo<BadVideoCase> &i) { return std::string(i.param.name); });
 
 #else
 

@@ -106,10 +106,8 @@ void ToSourceFrame(const AVFrame *f, bool fullRange, SwsContext *&sws, Frame &ou
         throw Error(std::string("cannot convert ") + av_get_pix_fmt_name(format) + " frames to 4:2:0");
     // The stream's range on both sides: libswscale takes grey frames for
     // full range and would stretch them otherwise.
-    int *inverse = nullptr, *table = nullptr, srcRange = 0, dstRange = 0, brightness = 0, contrast = 0,
-        saturation = 0;
-    if (sws_getColorspaceDetails(sws, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) >=
-        0)
+    int *inverse = nullptr, *table = nullptr, srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    if (sws_getColorspaceDetails(sws, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) >= 0)
         sws_setColorspaceDetails(sws, inverse, fullRange ? 1 : 0, table, fullRange ? 1 : 0, brightness, contrast,
                                  saturation);
     sws_scale(sws, f->data, f->linesize, 0, f->height, planes, strides);
@@ -191,9 +189,8 @@ class AvSource : public FrameSource {
         if (w < 1 || h < 1)
             throw Error(name + ": FFmpeg cannot decode its " + codec->name + " video (no frame gives a size)");
         if (w > kMaxSide || h > kMaxSide)
-            throw Error(name + ": a " + SizeText(w, h) +
-                        " video is outside the sizes the library takes (1 to " + std::to_string(kMaxSide) +
-                        " pixels a side)");
+            throw Error(name + ": a " + SizeText(w, h) + " video is outside the sizes the library takes (1 to " +
+                        std::to_string(kMaxSide) + " pixels a side)");
         size = Size{w, h};
         video = true;
         AVRational rate = av_guess_frame_rate(format_, st0, nullptr);
@@ -213,8 +210,7 @@ class AvSource : public FrameSource {
             info.chroma = "420jpeg";
         }
         info.fullRange = st0->codecpar->color_range == AVCOL_RANGE_JPEG ||
-                         st0->codecpar->format == AV_PIX_FMT_YUVJ420P ||
-                         st0->codecpar->format == AV_PIX_FMT_YUVJ422P ||
+                         st0->codecpar->format == AV_PIX_FMT_YUVJ420P || st0->codecpar->format == AV_PIX_FMT_YUVJ422P ||
                          st0->codecpar->format == AV_PIX_FMT_YUVJ444P;
         info.timeNum = st0->time_base.num;
         info.timeDen = st0->time_base.den;
@@ -246,8 +242,8 @@ class AvSource : public FrameSource {
                 } catch (const Error &e) {
                     throw Error(name + ": " + e.what());
                 }
-                out.pts = frame_->best_effort_timestamp == AV_NOPTS_VALUE ? Frame::kNoPts
-                                                                           : frame_->best_effort_timestamp;
+                out.pts =
+                    frame_->best_effort_timestamp == AV_NOPTS_VALUE ? Frame::kNoPts : frame_->best_effort_timestamp;
                 av_frame_unref(frame_);
                 return true;
             }
@@ -264,8 +260,7 @@ class AvSource : public FrameSource {
   private:
     Error DecodeError(int code) const
     {
-        return Error(name + ": FFmpeg cannot decode frame " + std::to_string(frames_ + 1) + " (" + AvError(code) +
-                     ")");
+        return Error(name + ": FFmpeg cannot decode frame " + std::to_string(frames_ + 1) + " (" + AvError(code) + ")");
     }
 
     // One packet of the video stream into the decoder, or the flush at the end.
@@ -340,8 +335,8 @@ bool HasOption(const AVCodec *codec, const char *option)
     // av_opt_find reads the class through a pointer to it when asked to
     // search a class instead of an object; it writes nothing.
     const AVClass *cls = codec->priv_class;
-    return cls != nullptr && av_opt_find(static_cast<void *>(&cls), option, nullptr, 0,
-                                         AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
+    return cls != nullptr &&
+           av_opt_find(static_cast<void *>(&cls), option, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
 }
 
 // The encoder of an output: the one named by --codec (an encoder such as
@@ -560,8 +555,8 @@ class AvSink : public FrameSink {
             return false;
         int ret = avcodec_send_frame(encoder_, frame);
         if (ret < 0)
-            throw Error(file_->path() + ": the encoder " + codec_->name + " refuses frame " +
-                        std::to_string(frames_) + " (" + AvError(ret) + ")");
+            throw Error(file_->path() + ": the encoder " + codec_->name + " refuses frame " + std::to_string(frames_) +
+                        " (" + AvError(ret) + ")");
         for (;;) {
             ret = avcodec_receive_packet(encoder_, packet_);
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)

@@ -130,7 +130,8 @@ void AddRect(CLI::App *sub, RawOptions &r)
 
 void AddSize(CLI::App *sub, RawOptions &r, const char *what)
 {
-    Track(r, "--size", sub->add_option("--size", r.size, what)->check(Plain(fcu::SizeIn(1, fcu::kMaxSide)))->type_name("WxH"));
+    Track(r, "--size",
+          sub->add_option("--size", r.size, what)->check(Plain(fcu::SizeIn(1, fcu::kMaxSide)))->type_name("WxH"));
 }
 
 void AddRange(CLI::App *sub, RawOptions &r)
@@ -173,8 +174,7 @@ void AddPtz(CLI::App *sub, RawOptions &r)
                         "PTZ: the largest window the circle allows (1.4 x 0.8 times the radius; size mode 4) "
                         "instead of --out-size"));
     Track(r, "--channel",
-          sub->add_option("--channel", r.channel,
-                          "PTZ channel 0 to 8; the library keeps one table cache per channel")
+          sub->add_option("--channel", r.channel, "PTZ channel 0 to 8; the library keeps one table cache per channel")
               ->check(Plain(CLI::Range(0, 8)))
               ->type_name("N")
               ->capture_default_str());

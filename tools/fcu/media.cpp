@@ -97,7 +97,8 @@ bool EndsWith(const std::string &s, const char *tail)
 // Raw I420 frames of the --size, back to back, from a file or a pipe.
 class RawSource : public FrameSource {
   public:
-    RawSource(std::FILE *file, bool owned, std::vector<uint8_t> head) : file_(file), owned_(owned), head_(std::move(head))
+    RawSource(std::FILE *file, bool owned, std::vector<uint8_t> head)
+        : file_(file), owned_(owned), head_(std::move(head))
     {
     }
     ~RawSource() override
@@ -116,7 +117,8 @@ class RawSource : public FrameSource {
         if (got < want)
             got += std::fread(frame.data.data() + got, 1, want - got, file_);
         if (std::ferror(file_))
-            throw Error(name + ": frame " + std::to_string(frames_ + 1) + ": read error (" + std::strerror(errno) + ")");
+            throw Error(name + ": frame " + std::to_string(frames_ + 1) + ": read error (" + std::strerror(errno) +
+                        ")");
         if (got == 0 && frames_ > 0)
             return false;
         if (got != want)
@@ -261,9 +263,8 @@ std::unique_ptr<FrameSource> OpenInput(const std::string &path, const std::optio
     if (rawSize) {
         const size_t bytes = Frame::Bytes(rawSize->width, rawSize->height);
         if (regular && (st.st_size == 0 || static_cast<uint64_t>(st.st_size) % bytes != 0))
-            throw Error(name + ": a raw I420 frame of " + SizeText(*rawSize) + " (--size) is " +
-                        std::to_string(bytes) + " bytes, the file has " + std::to_string(st.st_size) +
-                        ", not a whole number of frames");
+            throw Error(name + ": a raw I420 frame of " + SizeText(*rawSize) + " (--size) is " + std::to_string(bytes) +
+                        " bytes, the file has " + std::to_string(st.st_size) + ", not a whole number of frames");
         auto source = std::make_unique<RawSource>(file, !isStdin, std::move(head));
         closer.f = nullptr;
         source->name = name;
@@ -285,7 +286,8 @@ std::unique_ptr<FrameSource> OpenInput(const std::string &path, const std::optio
     closer.f = nullptr;
     std::unique_ptr<FrameSource> video = OpenVideo(file, !isStdin, consumed, name);
     if (video == nullptr)
-        throw Error(name + ": not a PNG, JPEG or Y4M file, nor a video FFmpeg reads (a raw I420 file needs --size WxH)");
+        throw Error(name +
+                    ": not a PNG, JPEG or Y4M file, nor a video FFmpeg reads (a raw I420 file needs --size WxH)");
     CheckSizeOption(rawSize, video->size, "video", name);
     return video;
 }

@@ -261,7 +261,10 @@ std::optional<int64_t> ParseBitrate(const std::string &text)
 CLI::Validator NumberIn(float lo, bool loIncluded, float hi, bool hiIncluded)
 {
     const std::string range = std::string(loIncluded ? (hiIncluded ? "from " : "at least ") : "above ") +
-                              FormatFloat(lo) + (loIncluded && hiIncluded ? " to " : hiIncluded ? " and at most " : " and below ") +
+                              FormatFloat(lo) +
+                              (loIncluded && hiIncluded ? " to "
+                               : hiIncluded             ? " and at most "
+                                                        : " and below ") +
                               FormatFloat(hi);
     return CLI::Validator(
         [=](std::string &text) {

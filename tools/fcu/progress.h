@@ -1,6 +1,6 @@
 // The progress bar of a video run: frames done (out of the total when the
-// input knows it), frames per second and the time left, on standard error, redrawn in place at most ten times a second. It draws
-// only when standard error is a terminal; otherwise it prints nothing.
+// input knows it), frames per second and the time left, on standard error, redrawn in place at most ten times a second.
+// It draws only when standard error is a terminal; otherwise it prints nothing.
 #ifndef FCU_TOOL_PROGRESS_H
 #define FCU_TOOL_PROGRESS_H
 
