@@ -275,34 +275,31 @@ CLI::Validator NumberIn(float lo, bool loIncluded, float hi, bool hiIncluded)
         "a number " + range);
 }
 
+// A validator that passes the texts `parse` reads; the others are "not"
+// what it names.
+template <typename Parse> CLI::Validator ReadBy(Parse parse, const std::string &what)
+{
+    return CLI::Validator(
+        [=](std::string &text) { return parse(text) ? std::string() : Quote(text) + " is not " + what; }, what);
+}
+
 CLI::Validator SizeIn(int32_t lo, int32_t hi)
 {
-    const std::string what = "WIDTHxHEIGHT, each side " + std::to_string(lo) + " to " + std::to_string(hi);
-    return CLI::Validator(
-        [=](std::string &text) { return ParseSize(text, lo, hi) ? std::string() : Quote(text) + " is not " + what; },
-        what);
+    return ReadBy([=](const std::string &text) { return ParseSize(text, lo, hi).has_value(); },
+                  "WIDTHxHEIGHT, each side " + std::to_string(lo) + " to " + std::to_string(hi));
 }
 
 CLI::Validator RectValidator()
 {
-    return CLI::Validator(
-        [](std::string &text) {
-            return ParseRect(text) ? std::string()
-                                   : Quote(text) + " is not auto or four fractions LEFT,RIGHT,TOP,BOTTOM with "
-                                                   "0 <= LEFT < RIGHT <= 1 and 0 <= TOP < BOTTOM <= 1";
-        },
-        "");
+    return ReadBy([](const std::string &text) { return ParseRect(text).has_value(); },
+                  "auto or four fractions LEFT,RIGHT,TOP,BOTTOM with 0 <= LEFT < RIGHT <= 1 and 0 <= TOP < "
+                  "BOTTOM <= 1");
 }
 
 CLI::Validator BitrateValidator()
 {
-    return CLI::Validator(
-        [](std::string &text) {
-            return ParseBitrate(text) ? std::string()
-                                      : Quote(text) + " is not a bit rate from 1k to 10G (bits per second, "
-                                                      "with k, M or G)";
-        },
-        "");
+    return ReadBy([](const std::string &text) { return ParseBitrate(text).has_value(); },
+                  "a bit rate from 1k to 10G (bits per second, with k, M or G)");
 }
 
 std::string FormatFloat(float value)
