@@ -28,6 +28,10 @@ bool Drain(AVCodecContext *enc, AVFormatContext *oc, AVStream *st, AVPacket *pkt
             return true;
         if (ret < 0)
             return false;
+        // One frame long: a last packet without a duration is cut by the
+        // MP4 edit list.
+        if (pkt->duration == 0)
+            pkt->duration = 1;
         av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
         pkt->stream_index = st->index;
         if (av_interleaved_write_frame(oc, pkt) < 0)

@@ -989,6 +989,23 @@ TEST_F(FcuCli, VideoThroughPipesAndFifos)
     EXPECT_EQ(v.seconds.size(), in.frames.size());
 }
 
+TEST_F(FcuCli, VideoProgressCountsOutOfTheContainersTotal)
+{
+    ASSERT_TRUE(cli::WriteVideo(P("in.mp4"), "mp4", Clip(160, 120, 7, 30), 25, 1));
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        GTEST_SKIP() << "no pseudo-terminal on this machine";
+    close(master);
+    close(slave);
+    RunOptions tty;
+    tty.stderrOnTerminal = true;
+    const Result r = Fcu({"view", "in.mp4", "--view", "source", "-o", "out.mkv"}, tty);
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    EXPECT_NE(r.err.find("7/7 frames"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" fps "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" left"), std::string::npos) << r.err;
+}
+
 // Frames that are not 4:2:0 are converted by libswscale: the luma plane
 // comes through unchanged, the chroma is subsampled (grey: neutral).
 class PixelFormats : public FcuCli, public ::testing::WithParamInterface<const char *> {};
