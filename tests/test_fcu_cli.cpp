@@ -620,6 +620,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParserCase{
             "unknown_subcommand_far_from_any", {"frobnicate"}, 2, "fcu: unknown subcommand 'frobnicate' (see", ""},
         ParserCase{"no_subcommand", {}, 2, "fcu: a subcommand is required: view, outline", ""},
+        ParserCase{"unknown_option_of_the_program",
+                   {"--verison"},
+                   2,
+                   "fcu: unknown option '--verison' (did you mean '--version'?)",
+                   ""},
         ParserCase{"help", {"help"}, 0, "", "Subcommands:"},
         ParserCase{"help_of_a_subcommand", {"help", "view"}, 0, "", "Usage: fcu view [OPTIONS] INPUT"},
         ParserCase{"help_of_an_unknown_subcommand",

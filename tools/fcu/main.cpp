@@ -565,12 +565,12 @@ int main(int argc, char **argv)
     } catch (const CLI::ParseError &e) {
         // An unknown option or a stray argument is what the user got wrong,
         // also when CLI11 would first report a missing INPUT.
-        const CLI::App *sub = fcu::Command().empty() ? nullptr : app.get_subcommand(fcu::Command());
+        const CLI::App *sub = fcu::Command().empty() ? &app : app.get_subcommand(fcu::Command());
         const bool extras = dynamic_cast<const CLI::ExtrasError *>(&e) != nullptr ||
                             dynamic_cast<const CLI::RequiredError *>(&e) != nullptr;
-        if (sub != nullptr && extras && !sub->remaining().empty()) {
+        if (extras && !sub->remaining().empty()) {
             const std::string arg = sub->remaining().front();
-            const std::string who = "fcu " + fcu::Command();
+            const std::string who = fcu::Command().empty() ? "fcu" : "fcu " + fcu::Command();
             if (arg.size() > 1 && arg[0] == '-')
                 std::fprintf(stderr, "%s: unknown option '%s'%s (see %s --help)\n", who.c_str(), arg.c_str(),
                              DidYouMean(arg, OptionNames(sub)).c_str(), who.c_str());
@@ -579,7 +579,7 @@ int main(int argc, char **argv)
                              who.c_str());
             return 2;
         }
-        if (sub == nullptr && dynamic_cast<const CLI::RequiredError *>(&e) != nullptr) {
+        if (sub == &app && dynamic_cast<const CLI::RequiredError *>(&e) != nullptr) {
             std::fprintf(stderr, "fcu: a subcommand is required: view, outline, point, info, gallery or help (see "
                                  "fcu --help)\n");
             return 2;
