@@ -108,6 +108,7 @@ struct Video {
     std::string codec;
     int w = 0, h = 0;
     int fpsNum = 0, fpsDen = 0;  // the stream's average frame rate
+    std::string colour;          // primaries/transfer/matrix
     std::vector<double> seconds; // each frame's timestamp
     std::vector<I420> frames;    // decoded, when asked for
 };

@@ -75,6 +75,10 @@ bool WriteVideo(const std::string &path, const std::string &muxer, const std::ve
         enc->time_base = AVRational{fpsDen, fpsNum};
         enc->framerate = AVRational{fpsNum, fpsDen};
         enc->gop_size = 6;
+        // Tagged, so that a test can see the tags carried through.
+        enc->color_primaries = AVCOL_PRI_BT709;
+        enc->color_trc = AVCOL_TRC_BT709;
+        enc->colorspace = AVCOL_SPC_BT709;
         enc->bit_rate = 2000000;
         if (oc->oformat->flags & AVFMT_GLOBALHEADER)
             enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -144,6 +148,9 @@ Video ReadVideo(const std::string &path, bool keepFrames)
         v.h = st->codecpar->height;
         v.fpsNum = st->avg_frame_rate.num;
         v.fpsDen = st->avg_frame_rate.den;
+        v.colour = std::string(av_color_primaries_name(st->codecpar->color_primaries)) + "/" +
+                   av_color_transfer_name(st->codecpar->color_trc) + "/" +
+                   av_color_space_name(st->codecpar->color_space);
         bool flushed = false;
         while (ok) {
             const int ret = avcodec_receive_frame(dec, f);

@@ -888,6 +888,8 @@ TEST_F(FcuCli, Mp4ToMp4AndY4mKeepsFramesSizeRateAndTimes)
     EXPECT_EQ(out.h, g.iPanoViewHeight);
     EXPECT_EQ(out.seconds.size(), 10u);
     EXPECT_EQ(out.fpsNum * 1001, out.fpsDen * 24000) << out.fpsNum << "/" << out.fpsDen;
+    EXPECT_EQ(in.colour, "bt709/bt709/bt709");
+    EXPECT_EQ(out.colour, in.colour) << "the colour description is carried on";
     ASSERT_EQ(out.seconds.size(), in.seconds.size());
     for (size_t i = 0; i < in.seconds.size(); ++i)
         EXPECT_NEAR(out.seconds[i], in.seconds[i], 1e-4) << "frame " << i;

@@ -212,6 +212,9 @@ class AvSource : public FrameSource {
         info.fullRange = st0->codecpar->color_range == AVCOL_RANGE_JPEG ||
                          st0->codecpar->format == AV_PIX_FMT_YUVJ420P || st0->codecpar->format == AV_PIX_FMT_YUVJ422P ||
                          st0->codecpar->format == AV_PIX_FMT_YUVJ444P;
+        info.colourPrimaries = st0->codecpar->color_primaries;
+        info.transfer = st0->codecpar->color_trc;
+        info.matrix = st0->codecpar->color_space;
         info.timeNum = st0->time_base.num;
         info.timeDen = st0->time_base.den;
         totalFrames = -1;
@@ -499,6 +502,13 @@ class AvSink : public FrameSink {
         encoder_->framerate = rate;
         encoder_->sample_aspect_ratio = Ratio(info_.aspect, AVRational{1, 1});
         encoder_->color_range = info_.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+        // The views keep the source's colours and chroma siting.
+        encoder_->color_primaries = static_cast<AVColorPrimaries>(info_.colourPrimaries);
+        encoder_->color_trc = static_cast<AVColorTransferCharacteristic>(info_.transfer);
+        encoder_->colorspace = static_cast<AVColorSpace>(info_.matrix);
+        encoder_->chroma_sample_location = info_.chroma == "420mpeg2"   ? AVCHROMA_LOC_LEFT
+                                           : info_.chroma == "420paldv" ? AVCHROMA_LOC_TOPLEFT
+                                                                        : AVCHROMA_LOC_CENTER;
         encoder_->thread_count = 0;
         if (mux_->oformat->flags & AVFMT_GLOBALHEADER)
             encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -545,6 +555,10 @@ class AvSink : public FrameSink {
         frame_->width = w;
         frame_->height = h;
         frame_->color_range = encoder_->color_range;
+        frame_->color_primaries = encoder_->color_primaries;
+        frame_->color_trc = encoder_->color_trc;
+        frame_->colorspace = encoder_->colorspace;
+        frame_->chroma_location = encoder_->chroma_sample_location;
         frame_->sample_aspect_ratio = encoder_->sample_aspect_ratio;
     }
 

@@ -22,6 +22,11 @@ struct StreamInfo {
     // the frames are simply numbered at `rate` (Y4M and raw inputs).
     int32_t timeNum = 0;
     int32_t timeDen = 0;
+    // Colour description of a video input, as H.273 code points (2:
+    // unspecified), for an encoded output to carry on.
+    int32_t colourPrimaries = 2;
+    int32_t transfer = 2;
+    int32_t matrix = 2;
 };
 
 // The magic that opens a Y4M stream.
