@@ -34,10 +34,10 @@ timed() {
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 for run in $(seq "$runs"); do
   echo "run $run"
-  timed "fcu view -> mp4" "$fcu" view "$tmp/in.mp4" --view pano360 -o "$tmp/fcu.mp4"
+  timed "fcu view -> mp4" "$fcu" view "$tmp/in.mp4" --rect 0,1,0,1 --view pano360 -o "$tmp/fcu.mp4"
   timed "ffmpeg v360 (same picture) -> mp4" ffmpeg -v error -y -i "$tmp/in.mp4" -vf "$v360_same" -c:v libx264 "$tmp/ff.mp4"
   timed "ffmpeg v360 (half black) -> mp4" ffmpeg -v error -y -i "$tmp/in.mp4" -vf "$v360_half" -c:v libx264 "$tmp/ff.mp4"
-  timed "fcu view -> /dev/null (no encoder)" "$fcu" view "$tmp/in.mp4" --view pano360 -o /dev/null
+  timed "fcu view -> /dev/null (no encoder)" "$fcu" view "$tmp/in.mp4" --rect 0,1,0,1 --view pano360 -o /dev/null
   timed "ffmpeg v360 (same) -> null" ffmpeg -v error -y -i "$tmp/in.mp4" -vf "$v360_same" -f null -
   timed "ffmpeg decode only -> null" ffmpeg -v error -y -i "$tmp/in.mp4" -f null -
 done
