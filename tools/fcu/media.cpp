@@ -288,7 +288,6 @@ std::unique_ptr<FrameSource> OpenInput(const std::string &path, const std::optio
     if (video == nullptr)
         throw Error(name +
                     ": not a PNG, JPEG or Y4M file, nor a video FFmpeg reads (a raw I420 file needs --size WxH)");
-    CheckSizeOption(rawSize, video->size, "video", name);
     return video;
 }
 
