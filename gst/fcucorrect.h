@@ -1,0 +1,140 @@
+/*
+ * fcucorrect: a GStreamer video filter that turns fisheye frames (I420 or
+ * NV12, any strides) into one corrected view of the qm_algo_fcu library.
+ * This header holds the element's instance record and the few internal
+ * steps the element's files share; nothing here is installed.
+ */
+#ifndef GST_FCU_CORRECT_H
+#define GST_FCU_CORRECT_H
+
+#include <gst/gst.h>
+#include <gst/video/gstvideofilter.h>
+#include <gst/video/video.h>
+
+#include "qm_algo_fcu.h"
+
+G_BEGIN_DECLS
+
+#define GST_TYPE_FCU_CORRECT (gst_fcu_correct_get_type())
+G_DECLARE_FINAL_TYPE(GstFcuCorrect, gst_fcu_correct, GST, FCU_CORRECT, GstVideoFilter)
+
+typedef enum {
+    GST_FCU_MOUNT_CEILING = 0,
+    GST_FCU_MOUNT_DESKTOP = 1,
+    GST_FCU_MOUNT_WALL = 2,
+} GstFcuMount;
+
+typedef enum {
+    GST_FCU_VIEW_SOURCE = 0,
+    GST_FCU_VIEW_PANO360 = 1,
+    GST_FCU_VIEW_PANO180 = 2,
+    GST_FCU_VIEW_LOOKUP = 3,
+    GST_FCU_VIEW_PTZ = 4,
+} GstFcuView;
+
+/* The circle's rectangle, fractions of the frame. */
+typedef struct {
+    gfloat left;
+    gfloat right;
+    gfloat top;
+    gfloat bottom;
+} GstFcuRect;
+
+/* Everything the properties set; read and written under the object lock and
+ * copied whole at the start of each frame. */
+typedef struct {
+    GstFcuMount mount;
+    GstFcuView view;
+    gboolean rect_auto;
+    GstFcuRect rect;
+    gfloat angle;
+    gfloat ptz_x;
+    gfloat ptz_y;
+    gfloat zoom;
+    gint out_width;
+    gint out_height;
+    gboolean max_window;
+    gint channel;
+} GstFcuSettings;
+
+/* Scratch planes of the frame step, grown as frames need. */
+typedef struct {
+    guint8 *src;
+    gsize src_size;
+    guint8 *dst;
+    gsize dst_size;
+} GstFcuScratch;
+
+struct _GstFcuCorrect {
+    GstVideoFilter parent;
+
+    /* Under the object lock. */
+    GstFcuSettings settings;
+    /* Rectangle found by automatic detection for the current input size. */
+    gboolean auto_found;
+    GstFcuRect auto_rect;
+
+    /* The library handle, configured for one source size and rectangle,
+     * with its geometry; under handle_lock, which is never taken while the
+     * object lock is held. */
+    GMutex handle_lock;
+    void *handle;
+    gint handle_width;
+    gint handle_height;
+    GstFcuRect handle_rect;
+    FCU_GEOMETRY_S geometry;
+
+    /* A second handle of the same configuration, controlled once so that
+     * the library traces PTZ outlines for navigation; made on first use. */
+    void *outline_handle;
+
+    /* Negotiated output size and the settings it was negotiated for (under
+     * the object lock). */
+    gint in_width;
+    gint in_height;
+    gint out_width;
+    gint out_height;
+    GstFcuSettings negotiated;
+
+    /* Streaming thread only. */
+    GstFcuScratch scratch;
+    gboolean have_good_target;
+    gfloat good_ptz_x;
+    gfloat good_ptz_y;
+};
+
+/* The library request of a set of settings, for one frame. */
+void gst_fcu_request_from_settings(const GstFcuSettings *settings, FCU_PROC_PARAM_S *request);
+
+/* Size of the view a request gives on a configured handle's geometry. TRUE
+ * and the size, or FALSE and *reason set to a static explanation. */
+gboolean gst_fcu_view_size(const FCU_GEOMETRY_S *geometry, const FCU_PROC_PARAM_S *request, gint *width,
+                           gint *height, const gchar **reason);
+
+/* One frame through the library: the source frame (I420 or NV12, any
+ * strides) in, the corrected view of the request out into the output frame
+ * (same format, any strides). 0, a library FCU_ERR_* code, or
+ * GST_FCU_ERR_SIZE when the library's result has another size than the
+ * output frame. */
+#define GST_FCU_ERR_SIZE (-1000)
+gint gst_fcu_correct_frame(void *handle, const FCU_GEOMETRY_S *geometry, const FCU_PROC_PARAM_S *request,
+                           const GstVideoFrame *in, GstVideoFrame *out, GstFcuScratch *scratch);
+void gst_fcu_scratch_clear(GstFcuScratch *scratch);
+
+/* rect=auto: finds the circle's rectangle of the stream from its first
+ * frame. TRUE and *rect written, or FALSE after posting an element error. */
+gboolean gst_fcu_auto_rect(GstFcuCorrect *self, const GstVideoFrame *frame, GstFcuRect *rect);
+
+/* The handle of the current configuration controlled for outlines, made
+ * on first use; null when the library refuses. Called with handle_lock held. */
+void *gst_fcu_outline_handle(GstFcuCorrect *self);
+
+/* Navigation: a click at (x, y) pixels of the output view. TRUE and the new
+ * PTZ target (fractions as ptz-x and ptz-y take them) when the click can aim
+ * the PTZ view. Takes handle_lock. */
+gboolean gst_fcu_navigate_click(GstFcuCorrect *self, const GstFcuSettings *settings, gint out_w, gint out_h,
+                                gdouble x, gdouble y, gfloat *ptz_x, gfloat *ptz_y);
+
+G_END_DECLS
+
+#endif
