@@ -1,0 +1,764 @@
+// The fcucorrect element through GstHarness: every view of every mount
+// gives the library's own bytes (called directly on the same contiguous
+// I420 frame), whether the frame comes as tight I420, padded I420 or padded
+// NV12; the output caps carry the sizes the library derives; properties
+// changed while playing apply at the next buffer, renegotiating when the
+// size changes; bad input ends in refusals and errors, never a stray read.
+#include <gst/check/gstharness.h>
+#include <gst/controller/gstdirectcontrolbinding.h>
+#include <gst/controller/gstinterpolationcontrolsource.h>
+#include <gst/gst.h>
+#include <gst/video/navigation.h>
+#include <gst/video/video.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qm_algo_fcu.h"
+
+namespace {
+
+// A contiguous I420 frame: three planes of rows back to back.
+struct Planes {
+    int w = 0;
+    int h = 0;
+    std::vector<uint8_t> y, u, v;
+    int Wc() const { return (w + 1) >> 1; }
+    int Hc() const { return (h + 1) >> 1; }
+};
+
+Planes RandomFrame(int w, int h, uint32_t seed)
+{
+    Planes f;
+    f.w = w;
+    f.h = h;
+    uint32_t s = seed;
+    auto next = [&s]() {
+        s = s * 1664525u + 1013904223u;
+        return static_cast<uint8_t>(s >> 24);
+    };
+    f.y.resize(static_cast<size_t>(w) * h);
+    f.u.resize(static_cast<size_t>(f.Wc()) * f.Hc());
+    f.v.resize(f.u.size());
+    for (auto &b : f.y)
+        b = next();
+    for (auto &b : f.u)
+        b = next();
+    for (auto &b : f.v)
+        b = next();
+    return f;
+}
+
+size_t I420Bytes(int64_t w, int64_t h)
+{
+    return static_cast<size_t>(w * h + 2 * (((w + 1) >> 1) * ((h + 1) >> 1)));
+}
+
+struct Settings {
+    const char *mount = "ceiling";
+    const char *view = "pano360";
+    const char *rect = "0,1,0,1";
+    float angle = 0.0f;
+    float ptzX = 0.5f;
+    float ptzY = 0.25f;
+    float zoom = 1.0f;
+    int outW = 640;
+    int outH = 480;
+    bool maxWindow = false;
+    int channel = 0;
+};
+
+int32_t MountCode(const std::string &m)
+{
+    return m == "wall" ? FCU_MOUNT_WALL : m == "desktop" ? FCU_MOUNT_DESKTOP : FCU_MOUNT_CEILING;
+}
+
+int32_t ViewCode(const std::string &v)
+{
+    if (v == "source")
+        return FCU_MODE_SOURCE;
+    if (v == "pano360")
+        return FCU_MODE_PANO360;
+    if (v == "pano180")
+        return FCU_MODE_PANO180;
+    if (v == "ptz")
+        return FCU_MODE_PTZ;
+    return FCU_MODE_REMAP;
+}
+
+std::vector<float> ParseRect(const char *text)
+{
+    std::vector<float> r;
+    std::string s = text;
+    size_t p = 0;
+    while (p <= s.size()) {
+        size_t q = s.find(',', p);
+        if (q == std::string::npos)
+            q = s.size();
+        r.push_back(std::stof(s.substr(p, q - p)));
+        p = q + 1;
+    }
+    return r;
+}
+
+// The library called directly on the contiguous frame, as `fcu view` calls it.
+Planes LibraryView(const Planes &src, const Settings &s)
+{
+    const std::vector<float> rect = ParseRect(s.rect);
+    void *handle = QmAlgo_FCU_Creat(1);
+    EXPECT_NE(handle, nullptr);
+    FCU_INIT_PARAM_S init{};
+    init.iSrcWidth = src.w;
+    init.iSrcHeight = src.h;
+    init.iTableMode = 1;
+    init.f32Left = rect[0];
+    init.f32Right = rect[1];
+    init.f32Top = rect[2];
+    init.f32Bottom = rect[3];
+    EXPECT_EQ(QmAlgo_FCU_Init(handle, &init), 0);
+    FCU_GEOMETRY_S g{};
+    EXPECT_EQ(QmAlgo_FCU_GetGeometry(handle, &g), 0);
+
+    FCU_PROC_PARAM_S req{};
+    req.iMountType = MountCode(s.mount);
+    req.iViewMode = ViewCode(s.view);
+    req.iPtzChannel = s.channel;
+    req.f32PosX = s.ptzX;
+    req.f32PosY = s.ptzY;
+    req.f32Zoom = s.zoom;
+    req.iOutWidth = s.outW;
+    req.iOutHeight = s.outH;
+    req.f32Angle = s.angle;
+    req.iSizeMode = s.maxWindow ? FCU_SIZE_MODE_MAX : 0;
+
+    const int64_t r = g.iRadius;
+    const size_t bound = std::max({I420Bytes(src.w, src.h), I420Bytes(g.iPanoViewWidth, g.iPanoViewHeight),
+                                   I420Bytes(g.iLookupWidth, g.iLookupHeight),
+                                   I420Bytes(std::max<int64_t>((((14 * r) / 10) / 8) * 8, (s.outW / 8) * 8),
+                                             std::max<int64_t>((((8 * r) / 10) / 4) * 4, s.outH))});
+    std::vector<uint8_t> buffer(bound);
+    Planes copy = src;
+    FCU_IMAGE_S in{src.w, src.h, copy.y.data(), copy.u.data(), copy.v.data()};
+    FCU_IMAGE_S out{};
+    out.pu8Y = buffer.data();
+    FCU_PROC_OUT_S record{};
+    record.pstImage = &out;
+    EXPECT_EQ(QmAlgo_FCU_Process(handle, &in, &req, &record), 0);
+    QmAlgo_FCU_Release(handle);
+
+    Planes res;
+    res.w = out.iWidth;
+    res.h = out.iHeight;
+    const size_t luma = static_cast<size_t>(res.w) * res.h;
+    const size_t chroma = static_cast<size_t>(res.Wc()) * res.Hc();
+    res.y.assign(out.pu8Y, out.pu8Y + luma);
+    if (req.iViewMode == FCU_MODE_SOURCE) {
+        // The copy holds (W * H) / 4 bytes of each chroma plane; for odd
+        // sides the rest of the plane is the source's own, as fcu writes it.
+        const size_t copied = std::min(chroma, luma / 4);
+        res.u.assign(out.pu8U, out.pu8U + copied);
+        res.u.insert(res.u.end(), src.u.begin() + static_cast<std::ptrdiff_t>(copied), src.u.end());
+        res.v.assign(out.pu8V, out.pu8V + copied);
+        res.v.insert(res.v.end(), src.v.begin() + static_cast<std::ptrdiff_t>(copied), src.v.end());
+    } else {
+        res.u.assign(out.pu8U, out.pu8U + chroma);
+        res.v.assign(out.pu8V, out.pu8V + chroma);
+    }
+    return res;
+}
+
+enum class Layout { I420Tight, I420Padded, NV12Padded };
+
+const char *FormatOf(Layout l)
+{
+    return l == Layout::NV12Padded ? "NV12" : "I420";
+}
+
+// The frame as a buffer of the layout, its planes at odd offsets and strides
+// with junk in the padding, the buffer ending at the last byte of the last
+// plane so that any read past it is caught under AddressSanitizer.
+GstBuffer *MakeBuffer(const Planes &f, Layout layout)
+{
+    const int wc = f.Wc();
+    const int hc = f.Hc();
+    if (layout == Layout::I420Tight) {
+        GstVideoInfo info;
+        gst_video_info_set_format(&info, GST_VIDEO_FORMAT_I420, f.w, f.h);
+        GstBuffer *buf = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+        GstVideoFrame frame;
+        EXPECT_TRUE(gst_video_frame_map(&frame, &info, buf, GST_MAP_WRITE));
+        const std::vector<uint8_t> *planes[3] = {&f.y, &f.u, &f.v};
+        for (int p = 0; p < 3; ++p) {
+            const int cols = p == 0 ? f.w : wc;
+            const int rows = p == 0 ? f.h : hc;
+            for (int r = 0; r < rows; ++r)
+                std::memcpy(static_cast<uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p)) +
+                                static_cast<size_t>(r) * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p),
+                            planes[p]->data() + static_cast<size_t>(r) * cols, cols);
+        }
+        gst_video_frame_unmap(&frame);
+        return buf;
+    }
+    const bool nv12 = layout == Layout::NV12Padded;
+    const int nplanes = nv12 ? 2 : 3;
+    gint strides[GST_VIDEO_MAX_PLANES] = {};
+    gsize offsets[GST_VIDEO_MAX_PLANES] = {};
+    strides[0] = f.w + 37;
+    strides[1] = (nv12 ? 2 * wc : wc) + 21;
+    strides[2] = wc + 13;
+    offsets[0] = 11;
+    offsets[1] = offsets[0] + static_cast<gsize>(strides[0]) * f.h + 5;
+    offsets[2] = offsets[1] + static_cast<gsize>(strides[1]) * hc + 3;
+    const int last = nplanes - 1;
+    const gsize lastRow = nv12 ? static_cast<gsize>(2 * wc) : static_cast<gsize>(wc);
+    const gsize size = offsets[last] + static_cast<gsize>(strides[last]) * (hc - 1) + lastRow;
+    std::vector<uint8_t> bytes(size, 0xE5);
+    for (int r = 0; r < f.h; ++r)
+        std::memcpy(bytes.data() + offsets[0] + static_cast<size_t>(r) * strides[0], f.y.data() + static_cast<size_t>(r) * f.w,
+                    f.w);
+    for (int r = 0; r < hc; ++r) {
+        const uint8_t *u = f.u.data() + static_cast<size_t>(r) * wc;
+        const uint8_t *v = f.v.data() + static_cast<size_t>(r) * wc;
+        if (nv12) {
+            uint8_t *uv = bytes.data() + offsets[1] + static_cast<size_t>(r) * strides[1];
+            for (int x = 0; x < wc; ++x) {
+                uv[2 * x] = u[x];
+                uv[2 * x + 1] = v[x];
+            }
+        } else {
+            std::memcpy(bytes.data() + offsets[1] + static_cast<size_t>(r) * strides[1], u, wc);
+            std::memcpy(bytes.data() + offsets[2] + static_cast<size_t>(r) * strides[2], v, wc);
+        }
+    }
+    GstBuffer *buf = gst_buffer_new_memdup(bytes.data(), bytes.size());
+    gst_buffer_add_video_meta_full(buf, GST_VIDEO_FRAME_FLAG_NONE,
+                                   nv12 ? GST_VIDEO_FORMAT_NV12 : GST_VIDEO_FORMAT_I420, f.w, f.h, nplanes, offsets,
+                                   strides);
+    return buf;
+}
+
+// An output buffer of the harness's current caps as contiguous I420 planes
+// (NV12 chroma taken apart).
+Planes ReadOutput(GstHarness *h, GstBuffer *buf)
+{
+    GstCaps *caps = gst_pad_get_current_caps(h->sinkpad);
+    GstVideoInfo info;
+    EXPECT_TRUE(gst_video_info_from_caps(&info, caps));
+    gst_caps_unref(caps);
+    GstVideoFrame frame;
+    Planes p;
+    if (!gst_video_frame_map(&frame, &info, buf, GST_MAP_READ)) {
+        ADD_FAILURE() << "output buffer does not map";
+        return p;
+    }
+    p.w = GST_VIDEO_FRAME_WIDTH(&frame);
+    p.h = GST_VIDEO_FRAME_HEIGHT(&frame);
+    const int wc = p.Wc();
+    const int hc = p.Hc();
+    const auto row = [&frame](int plane, int r) {
+        return static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane)) +
+               static_cast<size_t>(r) * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane);
+    };
+    for (int r = 0; r < p.h; ++r)
+        p.y.insert(p.y.end(), row(0, r), row(0, r) + p.w);
+    for (int r = 0; r < hc; ++r) {
+        if (GST_VIDEO_FRAME_FORMAT(&frame) == GST_VIDEO_FORMAT_NV12) {
+            for (int x = 0; x < wc; ++x) {
+                p.u.push_back(row(1, r)[2 * x]);
+                p.v.push_back(row(1, r)[2 * x + 1]);
+            }
+        } else {
+            p.u.insert(p.u.end(), row(1, r), row(1, r) + wc);
+            p.v.insert(p.v.end(), row(2, r), row(2, r) + wc);
+        }
+    }
+    gst_video_frame_unmap(&frame);
+    return p;
+}
+
+void ExpectSame(const Planes &got, const Planes &want, const std::string &what)
+{
+    ASSERT_EQ(got.w, want.w) << what;
+    ASSERT_EQ(got.h, want.h) << what;
+    EXPECT_TRUE(got.y == want.y) << what << ": Y differs";
+    EXPECT_TRUE(got.u == want.u) << what << ": U differs";
+    EXPECT_TRUE(got.v == want.v) << what << ": V differs";
+}
+
+void Apply(GstElement *e, const Settings &s)
+{
+    gst_util_set_object_arg(G_OBJECT(e), "mount", s.mount);
+    gst_util_set_object_arg(G_OBJECT(e), "view", s.view);
+    g_object_set(e, "rect", s.rect, "angle", static_cast<double>(s.angle), "ptz-x", static_cast<double>(s.ptzX),
+                 "ptz-y", static_cast<double>(s.ptzY), "zoom", static_cast<double>(s.zoom), "out-width", s.outW,
+                 "out-height", s.outH, "max-window", s.maxWindow ? TRUE : FALSE, "channel", s.channel, nullptr);
+}
+
+std::string CapsString(const Planes &f, const char *format)
+{
+    return "video/x-raw,format=" + std::string(format) + ",width=" + std::to_string(f.w) +
+           ",height=" + std::to_string(f.h) + ",framerate=25/1";
+}
+
+// A harness around a configured element, fed frames of one layout.
+struct Harness {
+    Harness(const Settings &s, const Planes &f, Layout layout) : layout_(layout)
+    {
+        h = gst_harness_new("fcucorrect");
+        Apply(h->element, s);
+        bus = gst_bus_new();
+        gst_element_set_bus(h->element, bus);
+        gst_harness_set_src_caps_str(h, CapsString(f, FormatOf(layout)).c_str());
+    }
+    ~Harness()
+    {
+        gst_harness_teardown(h);
+        gst_object_unref(bus);
+    }
+    // One frame through; the output as planes (empty when none came out).
+    Planes Run(const Planes &f, GstFlowReturn *flow = nullptr)
+    {
+        GstFlowReturn ret = gst_harness_push(h, MakeBuffer(f, layout_));
+        if (flow != nullptr)
+            *flow = ret;
+        if (ret != GST_FLOW_OK)
+            return Planes{};
+        GstBuffer *out = gst_harness_try_pull(h);
+        if (out == nullptr)
+            return Planes{};
+        Planes p = ReadOutput(h, out);
+        gst_buffer_unref(out);
+        return p;
+    }
+    // The text of the first message of a type on the element's bus, or "".
+    std::string Message(GstMessageType type)
+    {
+        GstMessage *m = gst_bus_pop_filtered(bus, type);
+        if (m == nullptr)
+            return "";
+        GError *err = nullptr;
+        gchar *dbg = nullptr;
+        if (type == GST_MESSAGE_ERROR)
+            gst_message_parse_error(m, &err, &dbg);
+        else
+            gst_message_parse_warning(m, &err, &dbg);
+        std::string text = std::string(err->message) + " / " + (dbg != nullptr ? dbg : "");
+        g_error_free(err);
+        g_free(dbg);
+        gst_message_unref(m);
+        return text;
+    }
+    std::pair<int, int> OutputSize()
+    {
+        GstCaps *caps = gst_pad_get_current_caps(h->sinkpad);
+        int w = 0;
+        int hh = 0;
+        if (caps != nullptr) {
+            GstStructure *st = gst_caps_get_structure(caps, 0);
+            gst_structure_get_int(st, "width", &w);
+            gst_structure_get_int(st, "height", &hh);
+            gst_caps_unref(caps);
+        }
+        return {w, hh};
+    }
+    GstHarness *h;
+    GstBus *bus;
+    Layout layout_;
+};
+
+struct ViewCase {
+    const char *mount;
+    const char *view;
+    int w;
+    int h;
+    const char *rect;
+    float ptzX;
+    float ptzY;
+    float zoom;
+    bool maxWindow;
+    float angle;
+};
+
+// Every view of every mount the library serves, on a circle inside a wider
+// frame, a circle filling an odd-sided square frame and one large enough
+// (radius 360) for the zoom to count.
+const ViewCase kViewCases[] = {
+    {"ceiling", "source", 480, 360, "0.125,0.875,0,1", 0.5f, 0.25f, 1.0f, false, 0.0f},
+    {"ceiling", "pano360", 480, 360, "0.125,0.875,0,1", 0.5f, 0.25f, 1.0f, false, 30.0f},
+    {"ceiling", "pano180", 480, 360, "0.125,0.875,0,1", 0.5f, 0.25f, 1.0f, false, -45.0f},
+    {"ceiling", "lookup", 480, 360, "0.125,0.875,0,1", 0.5f, 0.25f, 1.0f, false, 0.0f},
+    {"ceiling", "ptz", 720, 720, "0,1,0,1", 0.7f, 0.3f, 1.5f, false, 0.0f},
+    {"ceiling", "ptz", 720, 720, "0,1,0,1", 0.3f, 0.6f, 1.0f, true, 0.0f},
+    {"desktop", "source", 361, 361, "0,1,0,1", 0.5f, 0.25f, 1.0f, false, 0.0f},
+    {"desktop", "pano360", 361, 361, "0,1,0,1", 0.5f, 0.25f, 1.0f, false, 90.0f},
+    {"desktop", "pano180", 361, 361, "0,1,0,1", 0.5f, 0.25f, 1.0f, false, 0.0f},
+    {"desktop", "lookup", 361, 361, "0,1,0,1", 0.5f, 0.25f, 1.0f, false, 0.0f},
+    {"desktop", "ptz", 720, 720, "0,1,0,1", 0.2f, 0.5f, 0.7f, false, 0.0f},
+    {"wall", "source", 480, 360, "0.125,0.875,0,1", 0.5f, 0.25f, 1.0f, false, 0.0f},
+    {"wall", "lookup", 480, 360, "0.125,0.875,0,1", 0.5f, 0.25f, 1.0f, false, 0.0f},
+    {"wall", "ptz", 720, 720, "0,1,0,1", 0.3f, 0.5f, 1.5f, false, 0.0f},
+    {"wall", "ptz", 361, 361, "0,1,0,1", 0.6f, 0.4f, 1.0f, true, 0.0f},
+};
+
+Settings SettingsOf(const ViewCase &c)
+{
+    Settings s;
+    s.mount = c.mount;
+    s.view = c.view;
+    s.rect = c.rect;
+    s.ptzX = c.ptzX;
+    s.ptzY = c.ptzY;
+    s.zoom = c.zoom;
+    s.maxWindow = c.maxWindow;
+    s.angle = c.angle;
+    return s;
+}
+
+TEST(GstElement, EveryViewGivesTheLibraryBytesInEveryLayout)
+{
+    uint32_t seed = 1;
+    for (const ViewCase &c : kViewCases) {
+        const Settings s = SettingsOf(c);
+        const Planes frame = RandomFrame(c.w, c.h, seed++);
+        const Planes want = LibraryView(frame, s);
+        for (Layout layout : {Layout::I420Tight, Layout::I420Padded, Layout::NV12Padded}) {
+            const std::string what = std::string(c.mount) + " " + c.view + " " + std::to_string(c.w) + "x" +
+                                     std::to_string(c.h) + " " + FormatOf(layout) +
+                                     (layout == Layout::I420Tight ? " tight" : " padded");
+            Harness hx(s, frame, layout);
+            // Two frames: the second runs on the handle and tables the first built.
+            ExpectSame(hx.Run(frame), want, what);
+            ExpectSame(hx.Run(frame), want, what + " (second frame)");
+        }
+    }
+}
+
+struct CapsCase {
+    const char *mount;
+    const char *view;
+    bool maxWindow;
+    int w;
+    int h;
+};
+
+// The sizes `fcu info samples/wall.jpg` prints for a 1080 x 1080 frame whose
+// circle fills it, and the default 640 x 480 PTZ request.
+const CapsCase kCapsCases[] = {
+    {"ceiling", "source", false, 1080, 1080}, {"ceiling", "pano360", false, 3352, 524},
+    {"ceiling", "pano180", false, 1676, 1048}, {"ceiling", "lookup", false, 1064, 600},
+    {"ceiling", "ptz", true, 744, 428},       {"ceiling", "ptz", false, 640, 360},
+    {"desktop", "pano360", false, 3352, 524}, {"wall", "lookup", false, 1064, 600},
+    {"wall", "ptz", true, 744, 428},          {"wall", "ptz", false, 640, 360},
+};
+
+TEST(GstElement, OutputCapsHaveTheSizesOfTheGeometry)
+{
+    const Planes frame = RandomFrame(1080, 1080, 7);
+    for (const CapsCase &c : kCapsCases) {
+        for (const char *format : {"I420", "NV12"}) {
+            Settings s;
+            s.mount = c.mount;
+            s.view = c.view;
+            s.maxWindow = c.maxWindow;
+            GstHarness *h = gst_harness_new("fcucorrect");
+            Apply(h->element, s);
+            gst_harness_set_src_caps_str(h, CapsString(frame, format).c_str());
+            GstBuffer *buf = gst_buffer_new_allocate(nullptr, I420Bytes(1080, 1080), nullptr);
+            ASSERT_EQ(gst_harness_push(h, buf), GST_FLOW_OK) << c.mount << " " << c.view;
+            GstCaps *caps = gst_pad_get_current_caps(h->sinkpad);
+            ASSERT_NE(caps, nullptr);
+            GstStructure *st = gst_caps_get_structure(caps, 0);
+            int w = 0;
+            int hh = 0;
+            gst_structure_get_int(st, "width", &w);
+            gst_structure_get_int(st, "height", &hh);
+            EXPECT_EQ(w, c.w) << c.mount << " " << c.view << " " << format;
+            EXPECT_EQ(hh, c.h) << c.mount << " " << c.view << " " << format;
+            EXPECT_STREQ(gst_structure_get_string(st, "format"), format);
+            gst_caps_unref(caps);
+            gst_harness_teardown(h);
+        }
+    }
+}
+
+TEST(GstElement, RefusesFormatsAndViewsItCannotMake)
+{
+    // Formats other than I420 and NV12 are not accepted at the sink pad.
+    GstHarness *h = gst_harness_new("fcucorrect");
+    for (const char *caps : {"video/x-raw,format=RGBA,width=320,height=240,framerate=25/1",
+                             "video/x-raw,format=YUY2,width=320,height=240,framerate=25/1",
+                             "video/x-raw,format=NV21,width=320,height=240,framerate=25/1"}) {
+        GstCaps *c = gst_caps_from_string(caps);
+        EXPECT_FALSE(gst_pad_query_accept_caps(GST_PAD(h->element->sinkpads->data), c)) << caps;
+        gst_caps_unref(c);
+    }
+    gst_harness_teardown(h);
+
+    // A wall camera has no panorama: negotiation fails with a warning that says why.
+    Settings s;
+    s.mount = "wall";
+    s.view = "pano360";
+    const Planes frame = RandomFrame(320, 320, 3);
+    Harness hx(s, frame, Layout::I420Tight);
+    GstFlowReturn flow = GST_FLOW_OK;
+    hx.Run(frame, &flow);
+    EXPECT_EQ(flow, GST_FLOW_NOT_NEGOTIATED);
+    EXPECT_NE(hx.Message(GST_MESSAGE_WARNING).find("no panoramas"), std::string::npos);
+}
+
+TEST(GstElement, PropertyChangesWhilePlayingApplyAtTheNextBuffer)
+{
+    const Planes frame = RandomFrame(720, 720, 11);
+    Settings s;
+    s.view = "ptz";
+    s.mount = "wall";
+    Harness hx(s, frame, Layout::NV12Padded);
+    ExpectSame(hx.Run(frame), LibraryView(frame, s), "first target");
+
+    // Target and zoom of a wall view keep the size: no renegotiation needed.
+    s.ptzX = 0.25f;
+    s.ptzY = 0.6f;
+    s.zoom = 1.25f;
+    g_object_set(hx.h->element, "ptz-x", 0.25, "ptz-y", 0.6, "zoom", 1.25, nullptr);
+    ExpectSame(hx.Run(frame), LibraryView(frame, s), "second target");
+
+    // A ceiling PTZ view comes out at its window's size: a zoom changes it.
+    s.mount = "ceiling";
+    s.zoom = 1.0f;
+    s.ptzX = 0.5f;
+    s.ptzY = 0.25f;
+    Apply(hx.h->element, s);
+    const Planes at1 = hx.Run(frame);
+    ExpectSame(at1, LibraryView(frame, s), "ceiling zoom 1");
+    s.zoom = 0.6f;
+    g_object_set(hx.h->element, "zoom", 0.6, nullptr);
+    const Planes at06 = hx.Run(frame);
+    ExpectSame(at06, LibraryView(frame, s), "ceiling zoom 0.6");
+    EXPECT_LT(at06.w, at1.w);
+    EXPECT_EQ(hx.OutputSize(), std::make_pair(at06.w, at06.h));
+
+    // The panorama's turn.
+    s.view = "pano360";
+    s.angle = 120.0f;
+    Apply(hx.h->element, s);
+    ExpectSame(hx.Run(frame), LibraryView(frame, s), "pano360 at 120 degrees");
+}
+
+TEST(GstElement, ControlledAngleFollowsTheBufferTime)
+{
+    const Planes frame = RandomFrame(480, 480, 5);
+    Settings s;
+    s.view = "pano360";
+    Harness hx(s, frame, Layout::I420Tight);
+    GstControlSource *cs = gst_interpolation_control_source_new();
+    g_object_set(cs, "mode", GST_INTERPOLATION_MODE_LINEAR, nullptr);
+    gst_timed_value_control_source_set(GST_TIMED_VALUE_CONTROL_SOURCE(cs), 0, 0.0);
+    gst_timed_value_control_source_set(GST_TIMED_VALUE_CONTROL_SOURCE(cs), GST_SECOND, 90.0);
+    ASSERT_TRUE(gst_object_add_control_binding(
+        GST_OBJECT(hx.h->element), gst_direct_control_binding_new_absolute(GST_OBJECT(hx.h->element), "angle", cs)));
+    gst_object_unref(cs);
+
+    for (const auto &[pts, angle] : {std::pair<GstClockTime, float>{0, 0.0f}, {GST_SECOND / 2, 45.0f},
+                                     {GST_SECOND, 90.0f}}) {
+        GstBuffer *buf = MakeBuffer(frame, Layout::I420Tight);
+        GST_BUFFER_PTS(buf) = pts;
+        ASSERT_EQ(gst_harness_push(hx.h, buf), GST_FLOW_OK);
+        GstBuffer *out = gst_harness_pull(hx.h);
+        s.angle = angle;
+        ExpectSame(ReadOutput(hx.h, out), LibraryView(frame, s), "angle " + std::to_string(angle));
+        gst_buffer_unref(out);
+    }
+}
+
+TEST(GstElement, ViewChangesRenegotiate)
+{
+    const Planes frame = RandomFrame(1080, 1080, 13);
+    Settings s;
+    Harness hx(s, frame, Layout::I420Tight);
+    for (const char *view : {"pano360", "ptz", "lookup", "pano180", "source", "pano360"}) {
+        s.view = view;
+        gst_util_set_object_arg(G_OBJECT(hx.h->element), "view", view);
+        const Planes got = hx.Run(frame);
+        ExpectSame(got, LibraryView(frame, s), view);
+        EXPECT_EQ(hx.OutputSize(), std::make_pair(got.w, got.h)) << view;
+    }
+    // Each change reached downstream as a caps event of its own.
+    guint caps_events = 0;
+    while (GstEvent *e = gst_harness_try_pull_event(hx.h)) {
+        caps_events += GST_EVENT_TYPE(e) == GST_EVENT_CAPS ? 1u : 0u;
+        gst_event_unref(e);
+    }
+    EXPECT_EQ(caps_events, 6u);
+}
+
+// Counts the warnings GLib prints for a refused property value.
+struct WarningCounter {
+    WarningCounter()
+    {
+        id_gobject = g_log_set_handler("GLib-GObject", G_LOG_LEVEL_WARNING, Count, this);
+        id_default = g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING, Count, this);
+    }
+    ~WarningCounter()
+    {
+        g_log_remove_handler("GLib-GObject", id_gobject);
+        g_log_remove_handler(nullptr, id_default);
+    }
+    static void Count(const gchar *, GLogLevelFlags, const gchar *, gpointer self)
+    {
+        ++static_cast<WarningCounter *>(self)->count;
+    }
+    int count = 0;
+    guint id_gobject;
+    guint id_default;
+};
+
+TEST(GstElement, OutOfRangeValuesAreRefusedAndTheOldOneKept)
+{
+    GstElement *e = gst_element_factory_make("fcucorrect", nullptr);
+    ASSERT_NE(e, nullptr);
+    g_object_set(e, "rect", "0.1,0.9,0,1", "zoom", 2.0, "ptz-x", 0.4, "channel", 3, nullptr);
+    WarningCounter warnings;
+    g_object_set(e, "zoom", 1000.0, nullptr);
+    g_object_set(e, "ptz-x", 1.0, nullptr);
+    g_object_set(e, "channel", 9, nullptr);
+    g_object_set(e, "out-width", 0, nullptr);
+    g_object_set(e, "rect", "0.9,0.1,0,1", nullptr);
+    g_object_set(e, "rect", "0,1,0", nullptr);
+    g_object_set(e, "rect", "0,1.5,0,1", nullptr);
+    EXPECT_EQ(warnings.count, 7);
+    gfloat zoom = 0.0f;
+    gfloat x = 0.0f;
+    gint channel = 0;
+    gint outw = 0;
+    gchar *rect = nullptr;
+    g_object_get(e, "zoom", &zoom, "ptz-x", &x, "channel", &channel, "out-width", &outw, "rect", &rect, nullptr);
+    EXPECT_EQ(zoom, 2.0f);
+    EXPECT_EQ(x, 0.4f);
+    EXPECT_EQ(channel, 3);
+    EXPECT_EQ(outw, 640);
+    EXPECT_STREQ(rect, "0.10000000149011612,0.89999997615814209,0,1");
+    g_free(rect);
+    gst_object_unref(e);
+}
+
+TEST(GstElement, AFrameOfAnotherSizeEndsTheStreamWithAnError)
+{
+    const Planes frame = RandomFrame(320, 240, 17);
+    Settings s;
+    s.rect = "0.125,0.875,0,1";
+    {
+        // A plain buffer too small for the caps.
+        Harness hx(s, frame, Layout::I420Tight);
+        ASSERT_FALSE(hx.Run(frame).y.empty());
+        const Planes small = RandomFrame(160, 120, 18);
+        GstFlowReturn flow = GST_FLOW_OK;
+        hx.Run(small, &flow);
+        EXPECT_EQ(flow, GST_FLOW_ERROR);
+        EXPECT_NE(hx.Message(GST_MESSAGE_ERROR).find("does not match"), std::string::npos);
+    }
+    {
+        // A frame whose video meta gives another size, in a buffer just large enough for it.
+        Harness hx(s, frame, Layout::NV12Padded);
+        const Planes other = RandomFrame(318, 240, 19);
+        GstFlowReturn flow = GST_FLOW_OK;
+        hx.Run(other, &flow);
+        EXPECT_EQ(flow, GST_FLOW_ERROR);
+        EXPECT_NE(hx.Message(GST_MESSAGE_ERROR).find("does not match"), std::string::npos);
+    }
+    {
+        // A meta of the right size whose last plane runs past the buffer.
+        Harness hx(s, frame, Layout::NV12Padded);
+        GstBuffer *buf = MakeBuffer(frame, Layout::NV12Padded);
+        gst_buffer_resize(buf, 0, static_cast<gssize>(gst_buffer_get_size(buf)) - 1);
+        EXPECT_EQ(gst_harness_push(hx.h, buf), GST_FLOW_ERROR);
+        EXPECT_NE(hx.Message(GST_MESSAGE_ERROR).find("outside its buffer"), std::string::npos);
+    }
+}
+
+TEST(GstElement, AutomaticRectangleIsReportedUnavailable)
+{
+    const Planes frame = RandomFrame(320, 320, 23);
+    Settings s;
+    s.rect = "auto";
+    Harness hx(s, frame, Layout::I420Tight);
+    GstFlowReturn flow = GST_FLOW_OK;
+    hx.Run(frame, &flow);
+    EXPECT_EQ(flow, GST_FLOW_ERROR);
+    EXPECT_NE(hx.Message(GST_MESSAGE_ERROR).find("rect=auto"), std::string::npos);
+}
+
+// A click sent upstream from the output view, in its pixels.
+void Click(GstHarness *h, double x, double y)
+{
+    GstEvent *e = gst_navigation_event_new_mouse_button_press(1, x, y, GST_NAVIGATION_MODIFIER_NONE);
+    gst_harness_push_upstream_event(h, e);
+}
+
+std::pair<float, float> Target(GstElement *e)
+{
+    gfloat x = 0.0f;
+    gfloat y = 0.0f;
+    g_object_get(e, "ptz-x", &x, "ptz-y", &y, nullptr);
+    return {x, y};
+}
+
+TEST(GstElement, ClicksAimThePtzTarget)
+{
+    const Planes frame = RandomFrame(1080, 1080, 29);
+    Settings s;
+    s.view = "pano360";
+    Harness hx(s, frame, Layout::I420Tight);
+    ASSERT_FALSE(hx.Run(frame).y.empty());
+    const auto [pw, ph] = hx.OutputSize();
+
+    // A click on the panorama aims the target where the library maps that
+    // panorama point in the fisheye frame.
+    Click(hx.h, 0.25 * pw, 0.5 * ph);
+    const auto aimed = Target(hx.h->element);
+    EXPECT_NE(aimed, std::make_pair(0.5f, 0.25f));
+    // The same point again gives the same target.
+    Click(hx.h, 0.25 * pw, 0.5 * ph);
+    EXPECT_EQ(Target(hx.h->element), aimed);
+
+    // On the PTZ view, a click at its centre keeps the window about where it
+    // is and a click on its right half turns it away.
+    gst_util_set_object_arg(G_OBJECT(hx.h->element), "view", "ptz");
+    ASSERT_FALSE(hx.Run(frame).y.empty());
+    const auto [vw, vh] = hx.OutputSize();
+    Click(hx.h, 0.5 * vw, 0.5 * vh);
+    const auto centred = Target(hx.h->element);
+    EXPECT_NEAR(centred.first, aimed.first, 0.05f);
+    EXPECT_NEAR(centred.second, aimed.second, 0.05f);
+    Click(hx.h, 0.9 * vw, 0.5 * vh);
+    const auto turned = Target(hx.h->element);
+    EXPECT_GT(std::abs(turned.first - centred.first) + std::abs(turned.second - centred.second), 0.02f);
+    // The next frame is the PTZ view at the new target.
+    s.view = "ptz";
+    s.ptzX = turned.first;
+    s.ptzY = turned.second;
+    ExpectSame(hx.Run(frame), LibraryView(frame, s), "after the click");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    gst_init(&argc, &argv);
+    GError *err = nullptr;
+    GstPlugin *plugin = gst_plugin_load_file(FCU_GST_PLUGIN_FILE, &err);
+    if (plugin == nullptr) {
+        fprintf(stderr, "cannot load %s: %s\n", FCU_GST_PLUGIN_FILE, err != nullptr ? err->message : "?");
+        return 1;
+    }
+    gst_object_unref(plugin);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int ret = RUN_ALL_TESTS();
+    gst_deinit();
+    return ret;
+}
