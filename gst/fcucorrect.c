@@ -346,6 +346,21 @@ static void gst_fcu_correct_set_property(GObject *object, guint prop_id, const G
     }
 }
 
+/* The shortest decimal that reads back as the same float: "0.1", not "0.10000000149". */
+static const gchar *gst_fcu_format_fraction(gchar buf[G_ASCII_DTOSTR_BUF_SIZE], gfloat v)
+{
+    static const gchar *const formats[] = {"%.6g", "%.7g", "%.8g", "%.9g"};
+    guint i;
+
+    for (i = 0; i < G_N_ELEMENTS(formats); i++) {
+        g_ascii_formatd(buf, G_ASCII_DTOSTR_BUF_SIZE, formats[i], (gdouble)v);
+        if ((gfloat)g_ascii_strtod(buf, NULL) == v) {
+            break;
+        }
+    }
+    return buf;
+}
+
 static void gst_fcu_correct_get_property(GObject *object, guint prop_id, GValue *value, GParamSpec *pspec)
 {
     GstFcuCorrect *self = GST_FCU_CORRECT(object);
@@ -361,10 +376,10 @@ static void gst_fcu_correct_get_property(GObject *object, guint prop_id, GValue 
             g_value_set_string(value, "auto");
         } else {
             gchar b[4][G_ASCII_DTOSTR_BUF_SIZE];
-            g_value_take_string(value, g_strdup_printf("%s,%s,%s,%s", g_ascii_dtostr(b[0], sizeof(b[0]), s->rect.left),
-                                                       g_ascii_dtostr(b[1], sizeof(b[1]), s->rect.right),
-                                                       g_ascii_dtostr(b[2], sizeof(b[2]), s->rect.top),
-                                                       g_ascii_dtostr(b[3], sizeof(b[3]), s->rect.bottom)));
+            g_value_take_string(value, g_strdup_printf("%s,%s,%s,%s", gst_fcu_format_fraction(b[0], s->rect.left),
+                                                       gst_fcu_format_fraction(b[1], s->rect.right),
+                                                       gst_fcu_format_fraction(b[2], s->rect.top),
+                                                       gst_fcu_format_fraction(b[3], s->rect.bottom)));
         }
         break;
     case PROP_VIEW:

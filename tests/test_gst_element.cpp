@@ -642,7 +642,7 @@ TEST(GstElement, OutOfRangeValuesAreRefusedAndTheOldOneKept)
     EXPECT_EQ(x, 0.4f);
     EXPECT_EQ(channel, 3);
     EXPECT_EQ(outw, 640);
-    EXPECT_STREQ(rect, "0.10000000149011612,0.89999997615814209,0,1");
+    EXPECT_STREQ(rect, "0.1,0.9,0,1");
     g_free(rect);
     gst_object_unref(e);
 }
