@@ -647,6 +647,31 @@ TEST(GstElement, OutOfRangeValuesAreRefusedAndTheOldOneKept)
     gst_object_unref(e);
 }
 
+std::pair<float, float> Target(GstElement *e)
+{
+    gfloat x = 0.0f;
+    gfloat y = 0.0f;
+    g_object_get(e, "ptz-x", &x, "ptz-y", &y, nullptr);
+    return {x, y};
+}
+
+TEST(GstElement, ATargetTheWindowCannotBeAimedAtKeepsTheLastGoodOne)
+{
+    const Planes frame = RandomFrame(720, 720, 31);
+    Settings s;
+    s.view = "ptz";
+    s.ptzX = 0.6f;
+    s.ptzY = 0.3f;
+    Harness hx(s, frame, Layout::I420Tight);
+    const Planes want = LibraryView(frame, s);
+    ExpectSame(hx.Run(frame), want, "good target");
+    // The corner of the working frame lies outside the PTZ plane of a ceiling camera.
+    g_object_set(hx.h->element, "ptz-x", 0.0, "ptz-y", 0.0, nullptr);
+    ExpectSame(hx.Run(frame), want, "refused target");
+    EXPECT_NE(hx.Message(GST_MESSAGE_WARNING).find("cannot be aimed"), std::string::npos);
+    EXPECT_EQ(Target(hx.h->element), std::make_pair(0.6f, 0.3f));
+}
+
 TEST(GstElement, AFrameOfAnotherSizeEndsTheStreamWithAnError)
 {
     const Planes frame = RandomFrame(320, 240, 17);
@@ -700,13 +725,6 @@ void Click(GstHarness *h, double x, double y)
     gst_harness_push_upstream_event(h, e);
 }
 
-std::pair<float, float> Target(GstElement *e)
-{
-    gfloat x = 0.0f;
-    gfloat y = 0.0f;
-    g_object_get(e, "ptz-x", &x, "ptz-y", &y, nullptr);
-    return {x, y};
-}
 
 TEST(GstElement, ClicksAimThePtzTarget)
 {

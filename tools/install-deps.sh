@@ -4,7 +4,8 @@
 #   tools/install-deps.sh lib    the library alone (compiler, CMake, pkg-config)
 #   tools/install-deps.sh fcu    the library and the fcu program
 #   tools/install-deps.sh python the library and the qm_fcu Python package
-#   tools/install-deps.sh test   everything: tests, benchmarks, sanitizer runtimes, fcu
+#   tools/install-deps.sh gst    the library and the GStreamer element
+#   tools/install-deps.sh test   everything: tests, benchmarks, sanitizer runtimes, fcu, Python, the element
 #
 # Several words may be given; no word means "test". Prints every package it
 # needs and whether it was there; runs apt-get through sudo when not root.
@@ -23,21 +24,25 @@ pkgs_bench="libbenchmark-dev"
 pkgs_sanitize="clang libclang-rt-14-dev"
 pkgs_python="libyuv-dev pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-setuptools \
 python3-pip python3-venv"
+# The element's build, and the tools and plugins its pipeline tests run.
+pkgs_gst="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools \
+gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad"
 
 # The purposes each job needs.
 job_lib="lib"
 job_fcu="lib fcu"
 job_python="lib python"
-job_test="lib fcu test bench sanitize python"
+job_gst="lib gst"
+job_test="lib fcu test bench sanitize python gst"
 
 [ $# -eq 0 ] && set -- test
 
 wanted=""
 for job in "$@"; do
   case $job in
-    lib | fcu | python | test) ;;
+    lib | fcu | python | gst | test) ;;
     *)
-      echo "install-deps: unknown job '$job' (lib, fcu, python or test)" >&2
+      echo "install-deps: unknown job '$job' (lib, fcu, python, gst or test)" >&2
       exit 2
       ;;
   esac
