@@ -212,7 +212,7 @@ static gboolean gst_fcu_output_size(GstFcuCorrect *self, const GstFcuSettings *s
 }
 
 /* After a property change: renegotiate when the output size changes. */
-static void gst_fcu_check_output_size(GstFcuCorrect *self)
+void gst_fcu_check_output_size(GstFcuCorrect *self)
 {
     GstFcuSettings s;
     GstFcuRect rect;
@@ -295,6 +295,8 @@ static void gst_fcu_correct_set_property(GObject *object, guint prop_id, const G
         if (gst_fcu_parse_rect(text, &is_auto, &rect)) {
             s->rect_auto = is_auto;
             s->rect = rect;
+            /* rect=auto looks at the stream anew. */
+            self->auto_found = FALSE;
         } else {
             GST_OBJECT_UNLOCK(self);
             g_warning("%s: rect \"%s\" refused: give \"auto\" or four fractions \"left,right,top,bottom\" with "
@@ -481,6 +483,9 @@ static gboolean gst_fcu_correct_set_info(GstVideoFilter *filter, GstCaps *incaps
         GST_ERROR_OBJECT(self, "the output keeps the input's format");
         return FALSE;
     }
+    if (self->in_width != GST_VIDEO_INFO_WIDTH(in_info) || self->in_height != GST_VIDEO_INFO_HEIGHT(in_info)) {
+        gst_fcu_auto_rect_reset(self);
+    }
     GST_OBJECT_LOCK(self);
     self->in_width = GST_VIDEO_INFO_WIDTH(in_info);
     self->in_height = GST_VIDEO_INFO_HEIGHT(in_info);
@@ -620,16 +625,8 @@ static GstFlowReturn gst_fcu_correct_transform_frame(GstVideoFilter *filter, Gst
     need_auto = cur.rect_auto && !self->auto_found;
     GST_OBJECT_UNLOCK(self);
 
-    if (need_auto) {
-        GstFcuRect found;
-        if (!gst_fcu_auto_rect(self, in, &found)) {
-            return GST_FLOW_ERROR;
-        }
-        GST_OBJECT_LOCK(self);
-        self->auto_found = TRUE;
-        self->auto_rect = found;
-        GST_OBJECT_UNLOCK(self);
-        gst_fcu_check_output_size(self);
+    if (need_auto && !gst_fcu_auto_rect_ready(self)) {
+        return GST_FLOW_ERROR;
     }
     GST_OBJECT_LOCK(self);
     rect = gst_fcu_effective_rect(self, &cur);
@@ -692,6 +689,7 @@ static void gst_fcu_correct_before_transform(GstBaseTransform *trans, GstBuffer 
     if (GST_CLOCK_TIME_IS_VALID(ts)) {
         gst_object_sync_values(GST_OBJECT(trans), ts);
     }
+    gst_fcu_auto_rect_observe(GST_FCU_CORRECT(trans), buffer);
 }
 
 /* ---- navigation ---- */
@@ -743,8 +741,8 @@ static gboolean gst_fcu_correct_stop(GstBaseTransform *trans)
     gst_fcu_release_handles(self);
     g_mutex_unlock(&self->handle_lock);
     gst_fcu_scratch_clear(&self->scratch);
+    gst_fcu_auto_rect_reset(self);
     GST_OBJECT_LOCK(self);
-    self->auto_found = FALSE;
     self->out_width = 0;
     self->out_height = 0;
     GST_OBJECT_UNLOCK(self);
@@ -758,6 +756,7 @@ static void gst_fcu_correct_finalize(GObject *object)
 
     gst_fcu_release_handles(self);
     gst_fcu_scratch_clear(&self->scratch);
+    gst_fcu_auto_rect_reset(self);
     g_mutex_clear(&self->handle_lock);
     G_OBJECT_CLASS(parent_class)->finalize(object);
 }

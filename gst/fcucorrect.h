@@ -57,6 +57,9 @@ typedef struct {
     gint channel;
 } GstFcuSettings;
 
+/* Frames whose per-pixel median decides the circle under rect=auto. */
+#define GST_FCU_AUTO_FRAMES 5
+
 /* Scratch planes of the frame step, grown as frames need. */
 typedef struct {
     guint8 *src;
@@ -98,6 +101,11 @@ struct _GstFcuCorrect {
 
     /* Streaming thread only. */
     GstFcuScratch scratch;
+    /* rect=auto: frames seen, luma copies of the first ones for the median
+     * detection, and the detector's code when the first frame failed. */
+    gint auto_frames;
+    guint8 *auto_luma[GST_FCU_AUTO_FRAMES];
+    gint auto_error;
     gboolean have_good_target;
     gfloat good_ptz_x;
     gfloat good_ptz_y;
@@ -121,9 +129,16 @@ gint gst_fcu_correct_frame(void *handle, const FCU_GEOMETRY_S *geometry, const F
                            const GstVideoFrame *in, GstVideoFrame *out, GstFcuScratch *scratch);
 void gst_fcu_scratch_clear(GstFcuScratch *scratch);
 
-/* rect=auto: finds the circle's rectangle of the stream from its first
- * frame. TRUE and *rect written, or FALSE after posting an element error. */
-gboolean gst_fcu_auto_rect(GstFcuCorrect *self, const GstVideoFrame *frame, GstFcuRect *rect);
+/* rect=auto. Observe: each input buffer before its output is negotiated
+ * and allocated; the first frame sets the rectangle (renegotiating when the
+ * size changes), the median of the first GST_FCU_AUTO_FRAMES refines it
+ * once. Ready: TRUE when a rectangle is known, otherwise FALSE after posting
+ * an element error that says why. Reset: forget the stream's rectangle. */
+void gst_fcu_auto_rect_observe(GstFcuCorrect *self, GstBuffer *buffer);
+gboolean gst_fcu_auto_rect_ready(GstFcuCorrect *self);
+void gst_fcu_auto_rect_reset(GstFcuCorrect *self);
+/* Output size check after a change (renegotiates when the size changes). */
+void gst_fcu_check_output_size(GstFcuCorrect *self);
 
 /* The handle of the current configuration controlled for outlines, made
  * on first use; null when the library refuses. Called with handle_lock held. */

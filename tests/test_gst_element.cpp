@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
+
 #include "qm_algo_fcu.h"
 
 namespace {
@@ -706,6 +708,105 @@ TEST(GstElement, AFrameOfAnotherSizeEndsTheStreamWithAnError)
     }
 }
 
+#ifdef FCU_ERR_NOCIRCLE
+
+// A bundled sample as an I420 frame: its luma as the JPEG decodes it to
+// grey, flat chroma (the detector reads luma only).
+Planes SampleFrame(const char *name)
+{
+    Planes f;
+    const std::string path = std::string(FCU_SAMPLES_DIR) + "/" + name;
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        ADD_FAILURE() << "cannot open " << path;
+        return f;
+    }
+    jpeg_decompress_struct d;
+    jpeg_error_mgr e;
+    d.err = jpeg_std_error(&e);
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, file);
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress(&d);
+    f.w = static_cast<int>(d.output_width);
+    f.h = static_cast<int>(d.output_height);
+    f.y.resize(static_cast<size_t>(f.w) * f.h);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW row = f.y.data() + static_cast<size_t>(d.output_scanline) * f.w;
+        jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    std::fclose(file);
+    f.u.assign(static_cast<size_t>(f.Wc()) * f.Hc(), 128);
+    f.v = f.u;
+    return f;
+}
+
+TEST(GstElement, AutomaticRectangleFindsTheSamplesCircles)
+{
+    struct Sample {
+        const char *file;
+        const char *mount;
+        const char *view;
+        float left, right, top, bottom;
+    };
+    const Sample samples[] = {{"ceiling.jpg", "ceiling", "pano360", 0.21875f, 0.78125f, 0.0f, 1.0f},
+                              {"wall.jpg", "wall", "lookup", 0.0f, 1.0f, 0.0f, 1.0f}};
+    for (const Sample &sample : samples) {
+        const Planes frame = SampleFrame(sample.file);
+        ASSERT_FALSE(frame.y.empty());
+        for (Layout layout : {Layout::I420Tight, Layout::NV12Padded}) {
+            Settings s;
+            s.mount = sample.mount;
+            s.view = sample.view;
+            s.rect = "auto";
+            Harness hx(s, frame, layout);
+            // The first frame already comes out at the detected geometry; the
+            // median of the first five frames of a still stream agrees.
+            std::vector<Planes> outs;
+            for (int i = 0; i < 7; ++i)
+                outs.push_back(hx.Run(frame));
+            GstMessage *m = gst_bus_pop_filtered(hx.bus, GST_MESSAGE_ELEMENT);
+            ASSERT_NE(m, nullptr) << sample.file;
+            const GstStructure *st = gst_message_get_structure(m);
+            ASSERT_TRUE(gst_structure_has_name(st, "fcu-circle"));
+            gfloat r[4] = {};
+            gst_structure_get(st, "left", G_TYPE_FLOAT, &r[0], "right", G_TYPE_FLOAT, &r[1], "top", G_TYPE_FLOAT,
+                              &r[2], "bottom", G_TYPE_FLOAT, &r[3], nullptr);
+            gst_message_unref(m);
+            EXPECT_EQ(gst_bus_pop_filtered(hx.bus, GST_MESSAGE_ELEMENT), nullptr) << "the median moved the circle";
+            EXPECT_NEAR(r[0] * frame.w, sample.left * frame.w, 2.0) << sample.file;
+            EXPECT_NEAR(r[1] * frame.w, sample.right * frame.w, 2.0) << sample.file;
+            EXPECT_NEAR(r[2] * frame.h, sample.top * frame.h, 2.0) << sample.file;
+            EXPECT_NEAR(r[3] * frame.h, sample.bottom * frame.h, 2.0) << sample.file;
+            char rect[128];
+            std::snprintf(rect, sizeof(rect), "%.9g,%.9g,%.9g,%.9g", static_cast<double>(r[0]),
+                          static_cast<double>(r[1]), static_cast<double>(r[2]), static_cast<double>(r[3]));
+            s.rect = rect;
+            const Planes want = LibraryView(frame, s);
+            for (size_t i = 0; i < outs.size(); ++i)
+                ExpectSame(outs[i], want, std::string(sample.file) + " frame " + std::to_string(i));
+        }
+    }
+}
+
+TEST(GstElement, AutomaticRectangleOnAFrameWithoutACircleIsAnError)
+{
+    Planes frame = RandomFrame(320, 240, 23);
+    std::fill(frame.y.begin(), frame.y.end(), 90);
+    Settings s;
+    s.rect = "auto";
+    Harness hx(s, frame, Layout::I420Tight);
+    GstFlowReturn flow = GST_FLOW_OK;
+    hx.Run(frame, &flow);
+    EXPECT_EQ(flow, GST_FLOW_ERROR);
+    EXPECT_NE(hx.Message(GST_MESSAGE_ERROR).find("No fisheye circle"), std::string::npos);
+}
+
+#else
+
 TEST(GstElement, AutomaticRectangleIsReportedUnavailable)
 {
     const Planes frame = RandomFrame(320, 320, 23);
@@ -717,6 +818,8 @@ TEST(GstElement, AutomaticRectangleIsReportedUnavailable)
     EXPECT_EQ(flow, GST_FLOW_ERROR);
     EXPECT_NE(hx.Message(GST_MESSAGE_ERROR).find("rect=auto"), std::string::npos);
 }
+
+#endif
 
 // A click sent upstream from the output view, in its pixels.
 void Click(GstHarness *h, double x, double y)
