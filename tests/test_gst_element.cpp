@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -550,6 +552,48 @@ TEST(GstElement, PropertyChangesWhilePlayingApplyAtTheNextBuffer)
     s.angle = 120.0f;
     Apply(hx.h->element, s);
     ExpectSame(hx.Run(frame), LibraryView(frame, s), "pano360 at 120 degrees");
+}
+
+TEST(GstElement, ConcurrentPropertyChangesGiveWholeFrames)
+{
+    // Another thread keeps switching the target and the channel while frames
+    // go through: every frame is the view of one of the settings, never a mix
+    // of a frame's rows or a half-updated handle.
+    const Planes frame = RandomFrame(480, 480, 37);
+    Settings a;
+    a.view = "ptz";
+    a.mount = "wall";
+    a.ptzX = 0.4f;
+    Settings b = a;
+    b.ptzX = 0.6f;
+    b.channel = 4;
+    const Planes wantA = LibraryView(frame, a);
+    const Planes wantB = LibraryView(frame, b);
+    Harness hx(a, frame, Layout::NV12Padded);
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        bool toB = true;
+        while (!stop.load()) {
+            if (toB)
+                g_object_set(hx.h->element, "channel", 4, "ptz-x", 0.6, nullptr);
+            else
+                g_object_set(hx.h->element, "ptz-x", 0.4, "channel", 0, nullptr);
+            toB = !toB;
+        }
+    });
+    int seenA = 0;
+    int seenB = 0;
+    for (int i = 0; i < 40; ++i) {
+        const Planes got = hx.Run(frame);
+        const bool isA = got.y == wantA.y && got.u == wantA.u && got.v == wantA.v;
+        const bool isB = got.y == wantB.y && got.u == wantB.u && got.v == wantB.v;
+        EXPECT_TRUE(isA || isB) << "frame " << i;
+        seenA += isA ? 1 : 0;
+        seenB += isB ? 1 : 0;
+    }
+    stop.store(true);
+    flipper.join();
+    EXPECT_EQ(seenA + seenB, 40);
 }
 
 TEST(GstElement, ControlledAngleFollowsTheBufferTime)
