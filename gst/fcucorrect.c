@@ -443,8 +443,10 @@ static GstCaps *gst_fcu_correct_transform_caps(GstBaseTransform *trans, GstPadDi
         gint out_h = 0;
         const gchar *reason = NULL;
 
-        /* The views have square pixels of their own. */
-        gst_structure_remove_field(st, "pixel-aspect-ratio");
+        /* The corrected views have square pixels of their own; the source copy keeps the input's. */
+        if (s.view != GST_FCU_VIEW_SOURCE) {
+            gst_structure_remove_field(st, "pixel-aspect-ratio");
+        }
         if (direction == GST_PAD_SINK && gst_structure_get_int(st, "width", &in_w) &&
             gst_structure_get_int(st, "height", &in_h)) {
             if (!gst_fcu_output_size(self, &s, &rect, in_w, in_h, &out_w, &out_h, &reason)) {
@@ -454,8 +456,10 @@ static GstCaps *gst_fcu_correct_transform_caps(GstBaseTransform *trans, GstPadDi
                 gst_caps_features_free(features);
                 continue;
             }
-            gst_structure_set(st, "width", G_TYPE_INT, out_w, "height", G_TYPE_INT, out_h, "pixel-aspect-ratio",
-                              GST_TYPE_FRACTION, 1, 1, NULL);
+            gst_structure_set(st, "width", G_TYPE_INT, out_w, "height", G_TYPE_INT, out_h, NULL);
+            if (s.view != GST_FCU_VIEW_SOURCE) {
+                gst_structure_set(st, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, NULL);
+            }
         } else {
             gst_structure_set(st, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT, "height", GST_TYPE_INT_RANGE, 1,
                               G_MAXINT, NULL);
