@@ -873,6 +873,51 @@ void Click(GstHarness *h, double x, double y)
 }
 
 
+// The bounding box (left, right, top, bottom) of a PTZ window's outline on
+// the 360-degree panorama, as the library traces it for the settings (a
+// window away from the panorama's seam).
+std::vector<float> WindowOnPano(const Planes &frame, const Settings &s)
+{
+    const std::vector<float> rect = ParseRect(s.rect);
+    void *handle = QmAlgo_FCU_Creat(1);
+    FCU_INIT_PARAM_S init{};
+    init.iSrcWidth = frame.w;
+    init.iSrcHeight = frame.h;
+    init.iTableMode = 1;
+    init.f32Left = rect[0];
+    init.f32Right = rect[1];
+    init.f32Top = rect[2];
+    init.f32Bottom = rect[3];
+    EXPECT_EQ(QmAlgo_FCU_Init(handle, &init), 0);
+    init.iTableMode = 0;
+    EXPECT_EQ(QmAlgo_FCU_Ctrl(handle, &init), 0);
+    std::vector<FCU_POINTF_S> points(FCU_OUTLINE_MAX_POINTS);
+    FCU_OUTLINE_S outline{};
+    outline.astLine[0].pstPoints = points.data();
+    FCU_PROC_OUT_S record{};
+    record.pstOutline = &outline;
+    FCU_PROC_PARAM_S req{};
+    req.iMountType = MountCode(s.mount);
+    req.iViewMode = FCU_MODE_PANO360;
+    req.f32PosX = s.ptzX;
+    req.f32PosY = s.ptzY;
+    req.f32Zoom = s.zoom;
+    req.iOutWidth = s.outW;
+    req.iOutHeight = s.outH;
+    req.iOutline = 1;
+    EXPECT_EQ(QmAlgo_FCU_Process(handle, nullptr, &req, &record), 0);
+    QmAlgo_FCU_Release(handle);
+    float lo = 2.0f, hi = -1.0f, top = 2.0f, bottom = -1.0f;
+    for (int j = 0; j < outline.iLineNum; ++j)
+        for (int k = 0; k < outline.astLine[j].iPointNum; ++k) {
+            lo = std::min(lo, outline.astLine[j].pstPoints[k].f32X);
+            hi = std::max(hi, outline.astLine[j].pstPoints[k].f32X);
+            top = std::min(top, outline.astLine[j].pstPoints[k].f32Y);
+            bottom = std::max(bottom, outline.astLine[j].pstPoints[k].f32Y);
+        }
+    return {lo, hi, top, bottom};
+}
+
 TEST(GstElement, ClicksAimThePtzTarget)
 {
     const Planes frame = RandomFrame(1080, 1080, 29);
@@ -887,6 +932,14 @@ TEST(GstElement, ClicksAimThePtzTarget)
     Click(hx.h, 0.25 * pw, 0.5 * ph);
     const auto aimed = Target(hx.h->element);
     EXPECT_NE(aimed, std::make_pair(0.5f, 0.25f));
+    // The window is centred on the clicked column; its height stays where
+    // a window of this zoom can be aimed.
+    Settings at = s;
+    at.ptzX = aimed.first;
+    at.ptzY = aimed.second;
+    const std::vector<float> box = WindowOnPano(frame, at);
+    EXPECT_NEAR((box[0] + box[1]) / 2, 0.25f, 0.01f);
+    EXPECT_NEAR((box[2] + box[3]) / 2, 0.5f, 0.05f);
     // The same point again gives the same target.
     Click(hx.h, 0.25 * pw, 0.5 * ph);
     EXPECT_EQ(Target(hx.h->element), aimed);
@@ -902,12 +955,68 @@ TEST(GstElement, ClicksAimThePtzTarget)
     EXPECT_NEAR(centred.second, aimed.second, 0.05f);
     Click(hx.h, 0.9 * vw, 0.5 * vh);
     const auto turned = Target(hx.h->element);
+    // The panorama column the click showed, in the old window, is the new window's centre.
+    at.ptzX = centred.first;
+    at.ptzY = centred.second;
+    const std::vector<float> before = WindowOnPano(frame, at);
+    at.ptzX = turned.first;
+    at.ptzY = turned.second;
+    const std::vector<float> after = WindowOnPano(frame, at);
+    EXPECT_NEAR((after[0] + after[1]) / 2, before[0] + 0.9f * (before[1] - before[0]), 0.01f);
     EXPECT_GT(std::abs(turned.first - centred.first) + std::abs(turned.second - centred.second), 0.02f);
     // The next frame is the PTZ view at the new target.
     s.view = "ptz";
     s.ptzX = turned.first;
     s.ptzY = turned.second;
     ExpectSame(hx.Run(frame), LibraryView(frame, s), "after the click");
+}
+
+TEST(GstElement, ClicksOnAWallCamerasViewsAimItsPtzTarget)
+{
+    const Planes frame = RandomFrame(1080, 1080, 41);
+    Settings s;
+    s.mount = "wall";
+    s.view = "lookup";
+    Harness hx(s, frame, Layout::I420Tight);
+    ASSERT_FALSE(hx.Run(frame).y.empty());
+    const auto [lw, lh] = hx.OutputSize();
+    Click(hx.h, 0.3 * lw, 0.5 * lh);
+    const auto aimed = Target(hx.h->element);
+
+    // The target, taken back to the lookup-table view by the library, is the clicked point.
+    void *handle = QmAlgo_FCU_Creat(1);
+    FCU_INIT_PARAM_S init{};
+    init.iSrcWidth = frame.w;
+    init.iSrcHeight = frame.h;
+    init.iTableMode = 1;
+    init.f32Right = 1.0f;
+    init.f32Bottom = 1.0f;
+    ASSERT_EQ(QmAlgo_FCU_Init(handle, &init), 0);
+    FCU_POINT_PARAM_S req{};
+    req.iMountType = FCU_MOUNT_WALL;
+    req.f32PosX = aimed.first;
+    req.f32PosY = aimed.second;
+    req.iSrcMode = FCU_MODE_SOURCE;
+    req.iDstMode = FCU_MODE_REMAP;
+    req.iZoom = 10000;
+    FCU_POINTF_S back{};
+    ASSERT_EQ(QmAlgo_FCU_Point_Transform(handle, &req, &back), 0);
+    QmAlgo_FCU_Release(handle);
+    EXPECT_NEAR(back.f32X, 0.3f, 0.01f);
+    EXPECT_NEAR(back.f32Y, 0.5f, 0.01f);
+
+    // A click at the centre of the wall PTZ view keeps it about where it is.
+    gst_util_set_object_arg(G_OBJECT(hx.h->element), "view", "ptz");
+    ASSERT_FALSE(hx.Run(frame).y.empty());
+    const auto [vw, vh] = hx.OutputSize();
+    Click(hx.h, 0.5 * vw, 0.5 * vh);
+    const auto centred = Target(hx.h->element);
+    EXPECT_NEAR(centred.first, aimed.first, 0.02f);
+    EXPECT_NEAR(centred.second, aimed.second, 0.02f);
+    s.view = "ptz";
+    s.ptzX = centred.first;
+    s.ptzY = centred.second;
+    ExpectSame(hx.Run(frame), LibraryView(frame, s), "wall PTZ after the click");
 }
 
 } // namespace
