@@ -111,21 +111,33 @@ std::vector<float> ParseRect(const char *text)
     return r;
 }
 
-// The library called directly on the contiguous frame, as `fcu view` calls it.
-Planes LibraryView(const Planes &src, const Settings &s)
+// A handle configured as `fcu` configures one (with tables) for a frame's
+// size and a rectangle; controlled once when outlines are wanted.
+void *LibraryHandle(const Planes &frame, const char *rectText, bool outlines = false)
 {
-    const std::vector<float> rect = ParseRect(s.rect);
+    const std::vector<float> rect = ParseRect(rectText);
     void *handle = QmAlgo_FCU_Creat(1);
     EXPECT_NE(handle, nullptr);
     FCU_INIT_PARAM_S init{};
-    init.iSrcWidth = src.w;
-    init.iSrcHeight = src.h;
+    init.iSrcWidth = frame.w;
+    init.iSrcHeight = frame.h;
     init.iTableMode = 1;
     init.f32Left = rect[0];
     init.f32Right = rect[1];
     init.f32Top = rect[2];
     init.f32Bottom = rect[3];
     EXPECT_EQ(QmAlgo_FCU_Init(handle, &init), 0);
+    if (outlines) {
+        init.iTableMode = 0;
+        EXPECT_EQ(QmAlgo_FCU_Ctrl(handle, &init), 0);
+    }
+    return handle;
+}
+
+// The library called directly on the contiguous frame, as `fcu view` calls it.
+Planes LibraryView(const Planes &src, const Settings &s)
+{
+    void *handle = LibraryHandle(src, s.rect);
     FCU_GEOMETRY_S g{};
     EXPECT_EQ(QmAlgo_FCU_GetGeometry(handle, &g), 0);
 
@@ -878,19 +890,7 @@ void Click(GstHarness *h, double x, double y)
 // window away from the panorama's seam).
 std::vector<float> WindowOnPano(const Planes &frame, const Settings &s)
 {
-    const std::vector<float> rect = ParseRect(s.rect);
-    void *handle = QmAlgo_FCU_Creat(1);
-    FCU_INIT_PARAM_S init{};
-    init.iSrcWidth = frame.w;
-    init.iSrcHeight = frame.h;
-    init.iTableMode = 1;
-    init.f32Left = rect[0];
-    init.f32Right = rect[1];
-    init.f32Top = rect[2];
-    init.f32Bottom = rect[3];
-    EXPECT_EQ(QmAlgo_FCU_Init(handle, &init), 0);
-    init.iTableMode = 0;
-    EXPECT_EQ(QmAlgo_FCU_Ctrl(handle, &init), 0);
+    void *handle = LibraryHandle(frame, s.rect, true);
     std::vector<FCU_POINTF_S> points(FCU_OUTLINE_MAX_POINTS);
     FCU_OUTLINE_S outline{};
     outline.astLine[0].pstPoints = points.data();
@@ -984,14 +984,7 @@ TEST(GstElement, ClicksOnAWallCamerasViewsAimItsPtzTarget)
     const auto aimed = Target(hx.h->element);
 
     // The target, taken back to the lookup-table view by the library, is the clicked point.
-    void *handle = QmAlgo_FCU_Creat(1);
-    FCU_INIT_PARAM_S init{};
-    init.iSrcWidth = frame.w;
-    init.iSrcHeight = frame.h;
-    init.iTableMode = 1;
-    init.f32Right = 1.0f;
-    init.f32Bottom = 1.0f;
-    ASSERT_EQ(QmAlgo_FCU_Init(handle, &init), 0);
+    void *handle = LibraryHandle(frame, s.rect);
     FCU_POINT_PARAM_S req{};
     req.iMountType = FCU_MOUNT_WALL;
     req.f32PosX = aimed.first;
