@@ -621,6 +621,7 @@ static GstFlowReturn gst_fcu_correct_transform_frame(GstVideoFilter *filter, Gst
     GstFcuRect rect;
     FCU_PROC_PARAM_S req;
     gboolean need_auto;
+    gboolean reverted;
     gint ret;
 
     GST_OBJECT_LOCK(self);
@@ -662,12 +663,18 @@ static GstFlowReturn gst_fcu_correct_transform_frame(GstVideoFilter *filter, Gst
             GST_ELEMENT_WARNING(self, LIBRARY, SETTINGS, ("The PTZ window cannot be aimed at %g,%g",
                                                           (gdouble)cur.ptz_x, (gdouble)cur.ptz_y),
                                 ("the target stays at %g,%g", (gdouble)req.f32PosX, (gdouble)req.f32PosY));
+            /* Set back unless another target has been set meanwhile. */
             GST_OBJECT_LOCK(self);
-            self->settings.ptz_x = req.f32PosX;
-            self->settings.ptz_y = req.f32PosY;
+            reverted = self->settings.ptz_x == cur.ptz_x && self->settings.ptz_y == cur.ptz_y;
+            if (reverted) {
+                self->settings.ptz_x = req.f32PosX;
+                self->settings.ptz_y = req.f32PosY;
+            }
             GST_OBJECT_UNLOCK(self);
-            g_object_notify(G_OBJECT(self), "ptz-x");
-            g_object_notify(G_OBJECT(self), "ptz-y");
+            if (reverted) {
+                g_object_notify(G_OBJECT(self), "ptz-x");
+                g_object_notify(G_OBJECT(self), "ptz-y");
+            }
             return GST_FLOW_OK;
         }
     }
