@@ -867,8 +867,9 @@ static void gst_fcu_correct_class_init(GstFcuCorrectClass *klass)
 
     gst_element_class_set_static_metadata(
         element_class, "Fisheye correction", "Filter/Effect/Video",
-        "Corrected views of fisheye video: panoramas, the chord-stretch view and virtual PTZ views, aimed by "
-        "properties or by clicks on the view",
+        "Corrected views of fisheye video: panoramas, the chord-stretch view and virtual PTZ views. A left "
+        "click on the view (a navigation event from the video sink) aims the PTZ target: on a PTZ view at the "
+        "clicked point, on a panorama or the lookup-table view at the place shown there",
         "qm_algo_fcu developers");
     gst_element_class_add_static_pad_template(element_class, &gst_fcu_sink_template);
     gst_element_class_add_static_pad_template(element_class, &gst_fcu_src_template);
