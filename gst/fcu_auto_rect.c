@@ -55,12 +55,11 @@ static void gst_fcu_auto_publish(GstFcuCorrect *self, const FCU_CIRCLE_S *c, gin
                     (gdouble)r.right, (gdouble)r.top, (gdouble)r.bottom, frames, (gdouble)c->f32Confidence);
     gst_element_post_message(
         GST_ELEMENT(self),
-        gst_message_new_element(GST_OBJECT(self),
-                                gst_structure_new("fcu-circle", "left", G_TYPE_FLOAT, (gdouble)r.left, "right",
-                                                  G_TYPE_FLOAT, (gdouble)r.right, "top", G_TYPE_FLOAT,
-                                                  (gdouble)r.top, "bottom", G_TYPE_FLOAT, (gdouble)r.bottom,
-                                                  "frames", G_TYPE_INT, frames, "confidence", G_TYPE_FLOAT,
-                                                  (gdouble)c->f32Confidence, NULL)));
+        gst_message_new_element(
+            GST_OBJECT(self), gst_structure_new("fcu-circle", "left", G_TYPE_FLOAT, (gdouble)r.left, "right",
+                                                G_TYPE_FLOAT, (gdouble)r.right, "top", G_TYPE_FLOAT, (gdouble)r.top,
+                                                "bottom", G_TYPE_FLOAT, (gdouble)r.bottom, "frames", G_TYPE_INT, frames,
+                                                "confidence", G_TYPE_FLOAT, (gdouble)c->f32Confidence, NULL)));
     gst_fcu_check_output_size(self);
 }
 
@@ -117,7 +116,8 @@ void gst_fcu_auto_rect_observe(GstFcuCorrect *self, GstBuffer *buffer)
     self->auto_luma[self->auto_frames] = g_malloc((gsize)w * h);
     for (i = 0; i < h; i++) {
         memcpy(self->auto_luma[self->auto_frames] + (gsize)i * w,
-               (const guint8 *)GST_VIDEO_FRAME_PLANE_DATA(&frame, 0) + (gsize)i * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
+               (const guint8 *)GST_VIDEO_FRAME_PLANE_DATA(&frame, 0) +
+                   (gsize)i * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
                (gsize)w);
     }
     gst_video_frame_unmap(&frame);
@@ -125,8 +125,8 @@ void gst_fcu_auto_rect_observe(GstFcuCorrect *self, GstBuffer *buffer)
     if (self->auto_frames < GST_FCU_AUTO_FRAMES) {
         return;
     }
-    if (QmAlgo_FCU_DetectCircleFrames((const uint8_t *const *)self->auto_luma, GST_FCU_AUTO_FRAMES, w, h, w,
-                                      &circle) == 0) {
+    if (QmAlgo_FCU_DetectCircleFrames((const uint8_t *const *)self->auto_luma, GST_FCU_AUTO_FRAMES, w, h, w, &circle) ==
+        0) {
         const GstFcuRect median = gst_fcu_rect_of_circle(&circle);
         if (gst_fcu_rect_moved(&median, &current, w, h)) {
             gst_fcu_auto_publish(self, &circle, GST_FCU_AUTO_FRAMES);

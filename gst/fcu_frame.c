@@ -34,8 +34,7 @@ static gsize gst_fcu_i420_bytes(gint64 w, gint64 h)
 }
 
 /* Rows of one plane from one stride to another. */
-static void gst_fcu_copy_rows(const guint8 *from, gint from_stride, guint8 *to, gint to_stride, gint width,
-                              gint height)
+static void gst_fcu_copy_rows(const guint8 *from, gint from_stride, guint8 *to, gint to_stride, gint width, gint height)
 {
     gint y;
 
@@ -80,8 +79,8 @@ static void gst_fcu_source_image(const GstVideoFrame *in, GstFcuScratch *scratch
         return;
     }
     for (y = 0; y < hc; y++) {
-        const guint8 *uv = (const guint8 *)GST_VIDEO_FRAME_PLANE_DATA(in, 1) +
-                           (gsize)y * GST_VIDEO_FRAME_PLANE_STRIDE(in, 1);
+        const guint8 *uv =
+            (const guint8 *)GST_VIDEO_FRAME_PLANE_DATA(in, 1) + (gsize)y * GST_VIDEO_FRAME_PLANE_STRIDE(in, 1);
         guint8 *u = src->pu8U + (gsize)y * wc;
         guint8 *v = src->pu8V + (gsize)y * wc;
         for (x = 0; x < wc; x++) {

@@ -49,7 +49,7 @@ static gboolean gst_fcu_view_point_to_target(void *handle, const FCU_GEOMETRY_S 
 
     memset(&req, 0, sizeof(req));
     /* The lookup-table view belongs to the wall mount's geometry whatever the mount. */
-    req.iMountType = mode == FCU_MODE_REMAP ? FCU_MOUNT_WALL
+    req.iMountType = mode == FCU_MODE_REMAP              ? FCU_MOUNT_WALL
                      : s->mount == GST_FCU_MOUNT_DESKTOP ? FCU_MOUNT_DESKTOP
                                                          : FCU_MOUNT_CEILING;
     req.f32PosX = gst_fcu_clamp01(u);
@@ -79,8 +79,7 @@ static gint gst_fcu_pano_shift(const FCU_GEOMETRY_S *g, const GstFcuSettings *s,
 }
 
 /* A point of the delivered (turned, possibly halved) panorama to the unturned one. */
-static void gst_fcu_unturn(const FCU_GEOMETRY_S *g, const GstFcuSettings *s, gfloat fx, gfloat fy, gfloat *u,
-                           gfloat *v)
+static void gst_fcu_unturn(const FCU_GEOMETRY_S *g, const GstFcuSettings *s, gfloat fx, gfloat fy, gfloat *u, gfloat *v)
 {
     const gint w = MAX(g->iPanoViewWidth, 1);
     const gboolean halves = s->view == GST_FCU_VIEW_PANO180;

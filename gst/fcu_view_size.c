@@ -17,8 +17,7 @@
 void gst_fcu_request_from_settings(const GstFcuSettings *s, FCU_PROC_PARAM_S *req)
 {
     static const gint32 mounts[] = {FCU_MOUNT_CEILING, FCU_MOUNT_DESKTOP, FCU_MOUNT_WALL};
-    static const gint32 modes[] = {FCU_MODE_SOURCE, FCU_MODE_PANO360, FCU_MODE_PANO180, FCU_MODE_REMAP,
-                                   FCU_MODE_PTZ};
+    static const gint32 modes[] = {FCU_MODE_SOURCE, FCU_MODE_PANO360, FCU_MODE_PANO180, FCU_MODE_REMAP, FCU_MODE_PTZ};
 
     memset(req, 0, sizeof(*req));
     req->iMountType = mounts[s->mount];

@@ -461,8 +461,8 @@ static GstCaps *gst_fcu_correct_transform_caps(GstBaseTransform *trans, GstPadDi
                 gst_structure_set(st, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, NULL);
             }
         } else {
-            gst_structure_set(st, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT, "height", GST_TYPE_INT_RANGE, 1,
-                              G_MAXINT, NULL);
+            gst_structure_set(st, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT, "height", GST_TYPE_INT_RANGE, 1, G_MAXINT,
+                              NULL);
         }
         gst_caps_append_structure_full(result, st, features);
     }
@@ -516,9 +516,8 @@ static gboolean gst_fcu_planes_fit(const GstVideoInfo *info, const gsize *offset
         const gint comp = p == 1 && GST_VIDEO_FORMAT_INFO_FORMAT(finfo) == GST_VIDEO_FORMAT_NV12 ? 1 : (gint)p;
         const gint rows = GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(finfo, comp, GST_VIDEO_INFO_HEIGHT(info));
         const gint cols = GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(finfo, comp, GST_VIDEO_INFO_WIDTH(info));
-        const gsize row_bytes = (gsize)cols * (GST_VIDEO_FORMAT_INFO_FORMAT(finfo) == GST_VIDEO_FORMAT_NV12 && p == 1
-                                                   ? 2
-                                                   : 1);
+        const gsize row_bytes =
+            (gsize)cols * (GST_VIDEO_FORMAT_INFO_FORMAT(finfo) == GST_VIDEO_FORMAT_NV12 && p == 1 ? 2 : 1);
         if (strides[p] <= 0 || (gsize)strides[p] < row_bytes) {
             return FALSE;
         }
@@ -660,8 +659,8 @@ static GstFlowReturn gst_fcu_correct_transform_frame(GstVideoFilter *filter, Gst
         ret = gst_fcu_correct_frame(self->handle, &self->geometry, &req, in, out, &self->scratch);
         if (ret == 0) {
             g_mutex_unlock(&self->handle_lock);
-            GST_ELEMENT_WARNING(self, LIBRARY, SETTINGS, ("The PTZ window cannot be aimed at %g,%g",
-                                                          (gdouble)cur.ptz_x, (gdouble)cur.ptz_y),
+            GST_ELEMENT_WARNING(self, LIBRARY, SETTINGS,
+                                ("The PTZ window cannot be aimed at %g,%g", (gdouble)cur.ptz_x, (gdouble)cur.ptz_y),
                                 ("the target stays at %g,%g", (gdouble)req.f32PosX, (gdouble)req.f32PosY));
             /* Set back unless another target has been set meanwhile. */
             GST_OBJECT_LOCK(self);
@@ -680,8 +679,8 @@ static GstFlowReturn gst_fcu_correct_transform_frame(GstVideoFilter *filter, Gst
     }
     g_mutex_unlock(&self->handle_lock);
     if (ret != 0) {
-        GST_ELEMENT_ERROR(self, LIBRARY, FAILED, ("The library could not make the view"), ("%s",
-                                                                                           gst_fcu_error_name(ret)));
+        GST_ELEMENT_ERROR(self, LIBRARY, FAILED, ("The library could not make the view"),
+                          ("%s", gst_fcu_error_name(ret)));
         return GST_FLOW_ERROR;
     }
     if (req.iViewMode == FCU_MODE_PTZ) {
@@ -729,11 +728,11 @@ static gboolean gst_fcu_correct_src_event(GstBaseTransform *trans, GstEvent *eve
         if (gst_fcu_navigate_click(self, &s, out_w, out_h, x, y, &tx, &ty)) {
             GST_DEBUG_OBJECT(self, "click at %g,%g: PTZ target %g,%g", x, y, (gdouble)tx, (gdouble)ty);
             g_object_set(self, "ptz-x", (gdouble)tx, "ptz-y", (gdouble)ty, NULL);
-            gst_element_post_message(GST_ELEMENT(self),
-                                     gst_message_new_element(GST_OBJECT(self),
-                                                             gst_structure_new("fcu-ptz-target", "ptz-x",
-                                                                               G_TYPE_FLOAT, (gdouble)tx, "ptz-y",
-                                                                               G_TYPE_FLOAT, (gdouble)ty, NULL)));
+            gst_element_post_message(
+                GST_ELEMENT(self),
+                gst_message_new_element(GST_OBJECT(self),
+                                        gst_structure_new("fcu-ptz-target", "ptz-x", G_TYPE_FLOAT, (gdouble)tx, "ptz-y",
+                                                          G_TYPE_FLOAT, (gdouble)ty, NULL)));
             /* The click is spent here: its pixels mean nothing upstream. */
             gst_event_unref(event);
             return TRUE;
@@ -810,8 +809,7 @@ static void gst_fcu_correct_class_init(GstFcuCorrectClass *klass)
     g_object_class_install_property(
         gobject_class, PROP_MOUNT,
         g_param_spec_enum("mount", "Mount", "How the camera hangs: looking down, looking up or looking ahead",
-                          GST_TYPE_FCU_MOUNT, GST_FCU_MOUNT_CEILING,
-                          (GParamFlags)(rw | GST_PARAM_MUTABLE_PLAYING)));
+                          GST_TYPE_FCU_MOUNT, GST_FCU_MOUNT_CEILING, (GParamFlags)(rw | GST_PARAM_MUTABLE_PLAYING)));
     g_object_class_install_property(
         gobject_class, PROP_RECT,
         g_param_spec_string("rect", "Circle rectangle",
@@ -831,13 +829,13 @@ static void gst_fcu_correct_class_init(GstFcuCorrectClass *klass)
     g_object_class_install_property(
         gobject_class, PROP_PTZ_X,
         g_param_spec_float("ptz-x", "PTZ target x",
-                           "PTZ target, fraction of the circle's working frame (wall: of its square), 0 <= x < 1",
-                           0.0f, GST_FCU_FRACTION_MAX, 0.5f, live));
+                           "PTZ target, fraction of the circle's working frame (wall: of its square), 0 <= x < 1", 0.0f,
+                           GST_FCU_FRACTION_MAX, 0.5f, live));
     g_object_class_install_property(
         gobject_class, PROP_PTZ_Y,
         g_param_spec_float("ptz-y", "PTZ target y",
-                           "PTZ target, fraction of the circle's working frame (wall: of its square), 0 <= y < 1",
-                           0.0f, GST_FCU_FRACTION_MAX, 0.25f, live));
+                           "PTZ target, fraction of the circle's working frame (wall: of its square), 0 <= y < 1", 0.0f,
+                           GST_FCU_FRACTION_MAX, 0.25f, live));
     g_object_class_install_property(
         gobject_class, PROP_ZOOM,
         g_param_spec_float("zoom", "Zoom",
@@ -847,9 +845,8 @@ static void gst_fcu_correct_class_init(GstFcuCorrectClass *klass)
                            GST_FCU_ZOOM_MIN, GST_FCU_ZOOM_MAX, 1.0f, live));
     g_object_class_install_property(
         gobject_class, PROP_OUT_WIDTH,
-        g_param_spec_int("out-width", "PTZ output width",
-                         "Requested PTZ output width; taken down to a multiple of 8", 8, GST_FCU_SIDE_MAX, 640,
-                         (GParamFlags)(rw | GST_PARAM_MUTABLE_PLAYING)));
+        g_param_spec_int("out-width", "PTZ output width", "Requested PTZ output width; taken down to a multiple of 8",
+                         8, GST_FCU_SIDE_MAX, 640, (GParamFlags)(rw | GST_PARAM_MUTABLE_PLAYING)));
     g_object_class_install_property(
         gobject_class, PROP_OUT_HEIGHT,
         g_param_spec_int("out-height", "PTZ output height",

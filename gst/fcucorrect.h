@@ -116,8 +116,8 @@ void gst_fcu_request_from_settings(const GstFcuSettings *settings, FCU_PROC_PARA
 
 /* Size of the view a request gives on a configured handle's geometry. TRUE
  * and the size, or FALSE and *reason set to a static explanation. */
-gboolean gst_fcu_view_size(const FCU_GEOMETRY_S *geometry, const FCU_PROC_PARAM_S *request, gint *width,
-                           gint *height, const gchar **reason);
+gboolean gst_fcu_view_size(const FCU_GEOMETRY_S *geometry, const FCU_PROC_PARAM_S *request, gint *width, gint *height,
+                           const gchar **reason);
 
 /* One frame through the library: the source frame (I420 or NV12, any
  * strides) in, the corrected view of the request out into the output frame
@@ -147,8 +147,8 @@ void *gst_fcu_outline_handle(GstFcuCorrect *self);
 /* Navigation: a click at (x, y) pixels of the output view. TRUE and the new
  * PTZ target (fractions as ptz-x and ptz-y take them) when the click can aim
  * the PTZ view. Takes handle_lock. */
-gboolean gst_fcu_navigate_click(GstFcuCorrect *self, const GstFcuSettings *settings, gint out_w, gint out_h,
-                                gdouble x, gdouble y, gfloat *ptz_x, gfloat *ptz_y);
+gboolean gst_fcu_navigate_click(GstFcuCorrect *self, const GstFcuSettings *settings, gint out_w, gint out_h, gdouble x,
+                                gdouble y, gfloat *ptz_x, gfloat *ptz_y);
 
 G_END_DECLS
 

@@ -7,5 +7,5 @@ static gboolean gst_fcu_plugin_init(GstPlugin *plugin)
 }
 
 #define PACKAGE "qm_algo_fcu"
-GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, fcu, "Fisheye correction with qm_algo_fcu",
-                  gst_fcu_plugin_init, FCU_GST_VERSION, "Proprietary", "qm_algo_fcu", "qm_algo_fcu")
+GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, fcu, "Fisheye correction with qm_algo_fcu", gst_fcu_plugin_init,
+                  FCU_GST_VERSION, "Proprietary", "qm_algo_fcu", "qm_algo_fcu")

@@ -236,8 +236,8 @@ GstBuffer *MakeBuffer(const Planes &f, Layout layout)
     const gsize size = offsets[last] + static_cast<gsize>(strides[last]) * (hc - 1) + lastRow;
     std::vector<uint8_t> bytes(size, 0xE5);
     for (int r = 0; r < f.h; ++r)
-        std::memcpy(bytes.data() + offsets[0] + static_cast<size_t>(r) * strides[0], f.y.data() + static_cast<size_t>(r) * f.w,
-                    f.w);
+        std::memcpy(bytes.data() + offsets[0] + static_cast<size_t>(r) * strides[0],
+                    f.y.data() + static_cast<size_t>(r) * f.w, f.w);
     for (int r = 0; r < hc; ++r) {
         const uint8_t *u = f.u.data() + static_cast<size_t>(r) * wc;
         const uint8_t *v = f.v.data() + static_cast<size_t>(r) * wc;
@@ -253,9 +253,8 @@ GstBuffer *MakeBuffer(const Planes &f, Layout layout)
         }
     }
     GstBuffer *buf = gst_buffer_new_memdup(bytes.data(), bytes.size());
-    gst_buffer_add_video_meta_full(buf, GST_VIDEO_FRAME_FLAG_NONE,
-                                   nv12 ? GST_VIDEO_FORMAT_NV12 : GST_VIDEO_FORMAT_I420, f.w, f.h, nplanes, offsets,
-                                   strides);
+    gst_buffer_add_video_meta_full(buf, GST_VIDEO_FRAME_FLAG_NONE, nv12 ? GST_VIDEO_FORMAT_NV12 : GST_VIDEO_FORMAT_I420,
+                                   f.w, f.h, nplanes, offsets, strides);
     return buf;
 }
 
@@ -466,11 +465,11 @@ struct CapsCase {
 // The sizes `fcu info samples/wall.jpg` prints for a 1080 x 1080 frame whose
 // circle fills it, and the default 640 x 480 PTZ request.
 const CapsCase kCapsCases[] = {
-    {"ceiling", "source", false, 1080, 1080}, {"ceiling", "pano360", false, 3352, 524},
+    {"ceiling", "source", false, 1080, 1080},  {"ceiling", "pano360", false, 3352, 524},
     {"ceiling", "pano180", false, 1676, 1048}, {"ceiling", "lookup", false, 1064, 600},
-    {"ceiling", "ptz", true, 744, 428},       {"ceiling", "ptz", false, 640, 360},
-    {"desktop", "pano360", false, 3352, 524}, {"wall", "lookup", false, 1064, 600},
-    {"wall", "ptz", true, 744, 428},          {"wall", "ptz", false, 640, 360},
+    {"ceiling", "ptz", true, 744, 428},        {"ceiling", "ptz", false, 640, 360},
+    {"desktop", "pano360", false, 3352, 524},  {"wall", "lookup", false, 1064, 600},
+    {"wall", "ptz", true, 744, 428},           {"wall", "ptz", false, 640, 360},
 };
 
 TEST(GstElement, OutputCapsHaveTheSizesOfTheGeometry)
@@ -622,8 +621,8 @@ TEST(GstElement, ControlledAngleFollowsTheBufferTime)
         GST_OBJECT(hx.h->element), gst_direct_control_binding_new_absolute(GST_OBJECT(hx.h->element), "angle", cs)));
     gst_object_unref(cs);
 
-    for (const auto &[pts, angle] : {std::pair<GstClockTime, float>{0, 0.0f}, {GST_SECOND / 2, 45.0f},
-                                     {GST_SECOND, 90.0f}}) {
+    for (const auto &[pts, angle] :
+         {std::pair<GstClockTime, float>{0, 0.0f}, {GST_SECOND / 2, 45.0f}, {GST_SECOND, 90.0f}}) {
         GstBuffer *buf = MakeBuffer(frame, Layout::I420Tight);
         GST_BUFFER_PTS(buf) = pts;
         ASSERT_EQ(gst_harness_push(hx.h, buf), GST_FLOW_OK);
@@ -829,8 +828,8 @@ TEST(GstElement, AutomaticRectangleFindsTheSamplesCircles)
             const GstStructure *st = gst_message_get_structure(m);
             ASSERT_TRUE(gst_structure_has_name(st, "fcu-circle"));
             gfloat r[4] = {};
-            gst_structure_get(st, "left", G_TYPE_FLOAT, &r[0], "right", G_TYPE_FLOAT, &r[1], "top", G_TYPE_FLOAT,
-                              &r[2], "bottom", G_TYPE_FLOAT, &r[3], nullptr);
+            gst_structure_get(st, "left", G_TYPE_FLOAT, &r[0], "right", G_TYPE_FLOAT, &r[1], "top", G_TYPE_FLOAT, &r[2],
+                              "bottom", G_TYPE_FLOAT, &r[3], nullptr);
             gst_message_unref(m);
             EXPECT_EQ(gst_bus_pop_filtered(hx.bus, GST_MESSAGE_ELEMENT), nullptr) << "the median moved the circle";
             EXPECT_NEAR(r[0] * frame.w, sample.left * frame.w, 2.0) << sample.file;
@@ -883,7 +882,6 @@ void Click(GstHarness *h, double x, double y)
     GstEvent *e = gst_navigation_event_new_mouse_button_press(1, x, y, GST_NAVIGATION_MODIFIER_NONE);
     gst_harness_push_upstream_event(h, e);
 }
-
 
 // The bounding box (left, right, top, bottom) of a PTZ window's outline on
 // the 360-degree panorama, as the library traces it for the settings (a
