@@ -525,6 +525,15 @@ TEST(GstElement, RefusesFormatsAndViewsItCannotMake)
     hx.Run(frame, &flow);
     EXPECT_EQ(flow, GST_FLOW_NOT_NEGOTIATED);
     EXPECT_NE(hx.Message(GST_MESSAGE_WARNING).find("no panoramas"), std::string::npos);
+
+    // A frame wider than the library takes (10240) has no view either.
+    const Planes wide = RandomFrame(10248, 16, 4);
+    Settings v;
+    v.view = "source";
+    Harness hw(v, wide, Layout::I420Tight);
+    hw.Run(wide, &flow);
+    EXPECT_EQ(flow, GST_FLOW_NOT_NEGOTIATED);
+    EXPECT_NE(hw.Message(GST_MESSAGE_WARNING).find("refuses this source size"), std::string::npos);
 }
 
 TEST(GstElement, PropertyChangesWhilePlayingApplyAtTheNextBuffer)
