@@ -8,6 +8,7 @@
  * library's outline of the current window, then goes the same way. Reads
  * the handle under handle_lock; changes nothing but the answer.
  */
+#include <math.h>
 #include <string.h>
 
 #include "fcucorrect.h"
@@ -102,19 +103,53 @@ static void gst_fcu_unturn(const FCU_GEOMETRY_S *g, const GstFcuSettings *s, gfl
     *u = (gfloat)c / (gfloat)w;
 }
 
-/* The current PTZ window's outline on the panorama or lookup-table view,
- * as its bounding box (across the panorama's seam when it wraps). */
-static gboolean gst_fcu_window_box(void *handle, const GstFcuSettings *s, gint32 mode, gfloat box[4])
+/* A point of one traced edge at a fraction of its length, counted in the
+ * tracer's steps (one window pixel each, repeats left out); panorama
+ * columns unwrapped to lie within half a turn of `ref`. */
+static FCU_POINTF_S gst_fcu_edge_at(const FCU_POLYLINE_S *line, gboolean reverse, gfloat f, gboolean wraps, gfloat ref)
+{
+    const gfloat pos = f * (gfloat)(line->iPointNum - 1);
+    gint i = (gint)pos;
+    FCU_POINTF_S a;
+    FCU_POINTF_S b;
+    FCU_POINTF_S p;
+    gfloat w;
+
+    if (i >= line->iPointNum - 1) {
+        i = line->iPointNum - 2;
+    }
+    w = pos - (gfloat)i;
+    a = line->pstPoints[reverse ? line->iPointNum - 1 - i : i];
+    b = line->pstPoints[reverse ? line->iPointNum - 2 - i : i + 1];
+    if (wraps) {
+        a.f32X += a.f32X - ref > 0.5f ? -1.0f : a.f32X - ref < -0.5f ? 1.0f : 0.0f;
+        b.f32X += b.f32X - ref > 0.5f ? -1.0f : b.f32X - ref < -0.5f ? 1.0f : 0.0f;
+    }
+    p.f32X = a.f32X + (b.f32X - a.f32X) * w;
+    p.f32Y = a.f32Y + (b.f32Y - a.f32Y) * w;
+    return p;
+}
+
+/* The point of the panorama (ceiling, desktop) or lookup-table view (wall)
+ * that the current PTZ view shows at (fx, fy): interpolated inside the
+ * library's outline of the window from its four edges (a Coons patch), so
+ * that the window's own distortion along its edges carries into the
+ * interior. The tracer walks the edges P0-P1, P1-P3, P3-P2, P2-P0; a wall
+ * window's P0 is the view's top left corner, a ceiling or desktop window is
+ * turned half round (its P0 is the bottom right). */
+static gboolean gst_fcu_window_point(void *handle, const GstFcuSettings *s, gint32 mode, gfloat fx, gfloat fy,
+                                     gfloat *u, gfloat *v)
 {
     FCU_POINTF_S *points = g_new(FCU_POINTF_S, FCU_OUTLINE_MAX_POINTS);
+    const gboolean wraps = mode == FCU_MODE_PANO360;
+    const gint k = s->mount == GST_FCU_MOUNT_WALL ? 0 : 2;
     FCU_OUTLINE_S outline;
     FCU_PROC_OUT_S record;
     FCU_PROC_PARAM_S req;
-    gboolean wraps = FALSE;
-    gboolean any = FALSE;
-    gint pass;
+    FCU_POINTF_S top, bottom, left, right, c00, c10, c01, c11;
+    const FCU_POLYLINE_S *edge[4];
+    gfloat ref;
     gint j;
-    gint k;
 
     memset(&outline, 0, sizeof(outline));
     memset(&record, 0, sizeof(record));
@@ -123,45 +158,44 @@ static gboolean gst_fcu_window_box(void *handle, const GstFcuSettings *s, gint32
     gst_fcu_request_from_settings(s, &req);
     req.iViewMode = mode;
     req.iOutline = 1;
-    if (QmAlgo_FCU_Process(handle, NULL, &req, &record) != 0) {
+    /* Four unbroken edges, each inside the point buffer. */
+    if (QmAlgo_FCU_Process(handle, NULL, &req, &record) != 0 || outline.iLineNum != 4) {
         g_free(points);
         return FALSE;
     }
-    /* First pass: does the outline cross the seam; second: the box. */
-    for (pass = 0; pass < 2; pass++) {
-        gfloat lo = 2.0f;
-        gfloat hi = -1.0f;
-        box[0] = 2.0f;
-        box[1] = -1.0f;
-        box[2] = 2.0f;
-        box[3] = -1.0f;
-        for (j = 0; j < MIN(MAX(outline.iLineNum, 0), FCU_OUTLINE_MAX_LINES); j++) {
-            const FCU_POLYLINE_S *line = &outline.astLine[j];
-            if (line->pstPoints < points || line->iPointNum <= 0 ||
-                line->pstPoints + line->iPointNum > points + FCU_OUTLINE_MAX_POINTS) {
-                continue;
-            }
-            for (k = 0; k < line->iPointNum; k++) {
-                gfloat x = line->pstPoints[k].f32X;
-                const gfloat y = line->pstPoints[k].f32Y;
-                if (wraps && x < 0.5f) {
-                    x += 1.0f;
-                }
-                lo = MIN(lo, x);
-                hi = MAX(hi, x);
-                box[0] = MIN(box[0], x);
-                box[1] = MAX(box[1], x);
-                box[2] = MIN(box[2], y);
-                box[3] = MAX(box[3], y);
-                any = TRUE;
-            }
-        }
-        if (pass == 0) {
-            wraps = mode == FCU_MODE_PANO360 && hi - lo > 0.5f;
+    for (j = 0; j < 4; j++) {
+        const FCU_POLYLINE_S *line = &outline.astLine[j];
+        if (line->pstPoints < points || line->iPointNum < 2 ||
+            line->pstPoints + line->iPointNum > points + FCU_OUTLINE_MAX_POINTS) {
+            g_free(points);
+            return FALSE;
         }
     }
+    /* The view's top, right, bottom and left edges, left to right and top to bottom. */
+    edge[0] = &outline.astLine[k % 4];
+    edge[1] = &outline.astLine[(k + 1) % 4];
+    edge[2] = &outline.astLine[(k + 2) % 4];
+    edge[3] = &outline.astLine[(k + 3) % 4];
+    ref = edge[0]->pstPoints[0].f32X;
+    top = gst_fcu_edge_at(edge[0], FALSE, fx, wraps, ref);
+    right = gst_fcu_edge_at(edge[1], FALSE, fy, wraps, ref);
+    bottom = gst_fcu_edge_at(edge[2], TRUE, fx, wraps, ref);
+    left = gst_fcu_edge_at(edge[3], TRUE, fy, wraps, ref);
+    c00 = gst_fcu_edge_at(edge[0], FALSE, 0.0f, wraps, ref);
+    c10 = gst_fcu_edge_at(edge[0], FALSE, 1.0f, wraps, ref);
+    c01 = gst_fcu_edge_at(edge[2], TRUE, 0.0f, wraps, ref);
+    c11 = gst_fcu_edge_at(edge[2], TRUE, 1.0f, wraps, ref);
+    *u = (1.0f - fy) * top.f32X + fy * bottom.f32X + (1.0f - fx) * left.f32X + fx * right.f32X -
+         ((1.0f - fx) * (1.0f - fy) * c00.f32X + fx * (1.0f - fy) * c10.f32X + (1.0f - fx) * fy * c01.f32X +
+          fx * fy * c11.f32X);
+    *v = (1.0f - fy) * top.f32Y + fy * bottom.f32Y + (1.0f - fx) * left.f32Y + fx * right.f32Y -
+         ((1.0f - fx) * (1.0f - fy) * c00.f32Y + fx * (1.0f - fy) * c10.f32Y + (1.0f - fx) * fy * c01.f32Y +
+          fx * fy * c11.f32Y);
+    if (wraps) {
+        *u -= floorf(*u);
+    }
     g_free(points);
-    return any;
+    return TRUE;
 }
 
 gboolean gst_fcu_navigate_click(GstFcuCorrect *self, const GstFcuSettings *s, gint out_w, gint out_h, gdouble x,
@@ -202,14 +236,8 @@ gboolean gst_fcu_navigate_click(GstFcuCorrect *self, const GstFcuSettings *s, gi
         break;
     case GST_FCU_VIEW_PTZ: {
         const gint32 mode = wall ? FCU_MODE_REMAP : FCU_MODE_PANO360;
-        gfloat box[4];
         void *outline = gst_fcu_outline_handle(self);
-        if (outline != NULL && gst_fcu_window_box(outline, s, mode, box)) {
-            u = box[0] + fx * (box[1] - box[0]);
-            v = box[2] + fy * (box[3] - box[2]);
-            if (u >= 1.0f) {
-                u -= 1.0f;
-            }
+        if (outline != NULL && gst_fcu_window_point(outline, s, mode, fx, fy, &u, &v)) {
             ok = gst_fcu_view_point_to_target(self->handle, g, s, mode, u, v, tx, ty);
         }
         break;

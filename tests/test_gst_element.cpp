@@ -962,20 +962,85 @@ TEST(GstElement, ClicksAimThePtzTarget)
     EXPECT_NEAR(centred.second, aimed.second, 0.05f);
     Click(hx.h, 0.9 * vw, 0.5 * vh);
     const auto turned = Target(hx.h->element);
-    // The panorama column the click showed, in the old window, is the new window's centre.
+    // The window turns towards the clicked side, by less than its own half width.
     at.ptzX = centred.first;
     at.ptzY = centred.second;
     const std::vector<float> before = WindowOnPano(frame, at);
     at.ptzX = turned.first;
     at.ptzY = turned.second;
     const std::vector<float> after = WindowOnPano(frame, at);
-    EXPECT_NEAR((after[0] + after[1]) / 2, before[0] + 0.9f * (before[1] - before[0]), 0.01f);
+    const float moved = (after[0] + after[1]) / 2 - (before[0] + before[1]) / 2;
+    EXPECT_GT(moved, 0.05f);
+    EXPECT_LT(moved, (before[1] - before[0]) / 2);
     EXPECT_GT(std::abs(turned.first - centred.first) + std::abs(turned.second - centred.second), 0.02f);
     // The next frame is the PTZ view at the new target.
     s.view = "ptz";
     s.ptzX = turned.first;
     s.ptzY = turned.second;
     ExpectSame(hx.Run(frame), LibraryView(frame, s), "after the click");
+}
+
+// A frame whose luma is the azimuth around its centre (20 at -180 degrees
+// up to 220 at +180): a view's pixel tells the direction it shows.
+Planes AzimuthFrame(int w, int h)
+{
+    Planes f = RandomFrame(w, h, 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double a = std::atan2(y - h / 2.0, x - w / 2.0);
+            f.y[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(20.0 + 200.0 * (a + M_PI) / (2.0 * M_PI));
+        }
+    std::fill(f.u.begin(), f.u.end(), 128);
+    std::fill(f.v.begin(), f.v.end(), 128);
+    return f;
+}
+
+int LumaAt(const Planes &p, double fx, double fy)
+{
+    const int x = std::min(p.w - 1, static_cast<int>(fx * p.w));
+    const int y = std::min(p.h - 1, static_cast<int>(fy * p.h));
+    return p.y[static_cast<size_t>(y) * p.w + x];
+}
+
+TEST(GstElement, AClickAimsThePtzViewAtTheDirectionClicked)
+{
+    // Whatever the view, its turn or its halves, the PTZ view aimed by a
+    // click looks in the direction the clicked pixel showed.
+    struct ClickCase {
+        const char *mount;
+        const char *view;
+        float angle;
+        double fx;
+        double fy;
+    };
+    const ClickCase cases[] = {
+        {"ceiling", "pano360", 0.0f, 0.3, 0.5},   {"ceiling", "pano360", 40.0f, 0.6, 0.4},
+        {"ceiling", "pano180", 30.0f, 0.3, 0.25}, {"ceiling", "pano180", 30.0f, 0.6, 0.75},
+        {"desktop", "pano360", -70.0f, 0.7, 0.5}, {"desktop", "pano180", 0.0f, 0.4, 0.7},
+        {"ceiling", "ptz", 0.0f, 0.8, 0.5},       {"ceiling", "ptz", 0.0f, 0.25, 0.4},
+        {"desktop", "ptz", 0.0f, 0.7, 0.6},
+    };
+    const Planes frame = AzimuthFrame(1080, 1080);
+    for (const ClickCase &c : cases) {
+        Settings s;
+        s.mount = c.mount;
+        s.view = c.view;
+        s.angle = c.angle;
+        s.ptzX = 0.75f;
+        s.ptzY = 0.5f;
+        Harness hx(s, frame, Layout::I420Tight);
+        const Planes shown = hx.Run(frame);
+        ASSERT_FALSE(shown.y.empty());
+        const int clicked = LumaAt(shown, c.fx, c.fy);
+        Click(hx.h, c.fx * shown.w, c.fy * shown.h);
+        gst_util_set_object_arg(G_OBJECT(hx.h->element), "view", "ptz");
+        const Planes aimed = hx.Run(frame);
+        ASSERT_FALSE(aimed.y.empty());
+        // 200 grey levels a turn: 4 levels are 7 degrees, what the interpolation
+        // inside a PTZ window's outline leaves for a click far off its centre.
+        EXPECT_NEAR(LumaAt(aimed, 0.5, 0.5), clicked, 4)
+            << c.mount << " " << c.view << " angle " << c.angle << " at " << c.fx << "," << c.fy;
+    }
 }
 
 TEST(GstElement, ClicksOnAWallCamerasViewsAimItsPtzTarget)
