@@ -1018,7 +1018,8 @@ TEST(GstElement, AClickAimsThePtzViewAtTheDirectionClicked)
         {"ceiling", "pano180", 30.0f, 0.3, 0.25}, {"ceiling", "pano180", 30.0f, 0.6, 0.75},
         {"desktop", "pano360", -70.0f, 0.7, 0.5}, {"desktop", "pano180", 0.0f, 0.4, 0.7},
         {"ceiling", "ptz", 0.0f, 0.8, 0.5},       {"ceiling", "ptz", 0.0f, 0.25, 0.4},
-        {"desktop", "ptz", 0.0f, 0.7, 0.6},
+        {"desktop", "ptz", 0.0f, 0.7, 0.6},       {"wall", "lookup", 0.0f, 0.35, 0.3},
+        {"wall", "ptz", 0.0f, 0.2, 0.7},
     };
     const Planes frame = AzimuthFrame(1080, 1080);
     for (const ClickCase &c : cases) {
