@@ -252,7 +252,8 @@ GstBuffer *MakeBuffer(const Planes &f, Layout layout)
             std::memcpy(bytes.data() + offsets[2] + static_cast<size_t>(r) * strides[2], v, wc);
         }
     }
-    GstBuffer *buf = gst_buffer_new_memdup(bytes.data(), bytes.size());
+    GstBuffer *buf = gst_buffer_new_allocate(nullptr, bytes.size(), nullptr);
+    gst_buffer_fill(buf, 0, bytes.data(), bytes.size());
     gst_buffer_add_video_meta_full(buf, GST_VIDEO_FRAME_FLAG_NONE, nv12 ? GST_VIDEO_FORMAT_NV12 : GST_VIDEO_FORMAT_I420,
                                    f.w, f.h, nplanes, offsets, strides);
     return buf;
