@@ -196,6 +196,14 @@ const char *FormatOf(Layout l)
     return l == Layout::NV12Padded ? "NV12" : "I420";
 }
 
+// A buffer of exactly `size` bytes of its own heap block (GStreamer's
+// allocator leaves room after the data), so that AddressSanitizer sees a
+// read one byte past its end.
+GstBuffer *ExactBuffer(size_t size)
+{
+    return gst_buffer_new_wrapped(g_malloc(size), size);
+}
+
 // The frame as a buffer of the layout, its planes at odd offsets and strides
 // with junk in the padding, the buffer ending at the last byte of the last
 // plane so that any read past it is caught under AddressSanitizer.
@@ -206,7 +214,7 @@ GstBuffer *MakeBuffer(const Planes &f, Layout layout)
     if (layout == Layout::I420Tight) {
         GstVideoInfo info;
         gst_video_info_set_format(&info, GST_VIDEO_FORMAT_I420, f.w, f.h);
-        GstBuffer *buf = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+        GstBuffer *buf = ExactBuffer(GST_VIDEO_INFO_SIZE(&info));
         GstVideoFrame frame;
         EXPECT_TRUE(gst_video_frame_map(&frame, &info, buf, GST_MAP_WRITE));
         const std::vector<uint8_t> *planes[3] = {&f.y, &f.u, &f.v};
@@ -252,7 +260,7 @@ GstBuffer *MakeBuffer(const Planes &f, Layout layout)
             std::memcpy(bytes.data() + offsets[2] + static_cast<size_t>(r) * strides[2], v, wc);
         }
     }
-    GstBuffer *buf = gst_buffer_new_allocate(nullptr, bytes.size(), nullptr);
+    GstBuffer *buf = ExactBuffer(bytes.size());
     gst_buffer_fill(buf, 0, bytes.data(), bytes.size());
     gst_buffer_add_video_meta_full(buf, GST_VIDEO_FRAME_FLAG_NONE, nv12 ? GST_VIDEO_FORMAT_NV12 : GST_VIDEO_FORMAT_I420,
                                    f.w, f.h, nplanes, offsets, strides);
