@@ -450,8 +450,15 @@ static GstCaps *gst_fcu_correct_transform_caps(GstBaseTransform *trans, GstPadDi
         if (direction == GST_PAD_SINK && gst_structure_get_int(st, "width", &in_w) &&
             gst_structure_get_int(st, "height", &in_h)) {
             if (!gst_fcu_output_size(self, &s, &rect, in_w, in_h, &out_w, &out_h, &reason)) {
-                GST_ELEMENT_WARNING(self, CORE, NEGOTIATION, ("No output for a %dx%d source", in_w, in_h),
-                                    ("%s", reason));
+                gboolean repeated;
+                GST_OBJECT_LOCK(self);
+                repeated = self->warned_reason == reason;
+                self->warned_reason = reason;
+                GST_OBJECT_UNLOCK(self);
+                if (!repeated) {
+                    GST_ELEMENT_WARNING(self, CORE, NEGOTIATION, ("No output for a %dx%d source", in_w, in_h),
+                                        ("%s", reason));
+                }
                 gst_structure_free(st);
                 gst_caps_features_free(features);
                 continue;
@@ -496,6 +503,7 @@ static gboolean gst_fcu_correct_set_info(GstVideoFilter *filter, GstCaps *incaps
     self->out_width = GST_VIDEO_INFO_WIDTH(out_info);
     self->out_height = GST_VIDEO_INFO_HEIGHT(out_info);
     self->negotiated = self->settings;
+    self->warned_reason = NULL;
     GST_OBJECT_UNLOCK(self);
     GST_INFO_OBJECT(self, "%dx%d -> %dx%d %s", GST_VIDEO_INFO_WIDTH(in_info), GST_VIDEO_INFO_HEIGHT(in_info),
                     GST_VIDEO_INFO_WIDTH(out_info), GST_VIDEO_INFO_HEIGHT(out_info),

@@ -91,6 +91,10 @@ struct _GstFcuCorrect {
      * the library traces PTZ outlines for navigation; made on first use. */
     void *outline_handle;
 
+    /* The reason last given for a source size without an output, so that
+     * repeated caps queries warn once (under the object lock). */
+    const gchar *warned_reason;
+
     /* Negotiated output size and the settings it was negotiated for (under
      * the object lock). */
     gint in_width;
