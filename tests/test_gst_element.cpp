@@ -463,6 +463,78 @@ TEST(GstElement, EveryViewGivesTheLibraryBytesInEveryLayout)
     }
 }
 
+TEST(GstElement, PtzCapsFollowEveryWindowRequestTheLibraryServes)
+{
+    // Zoom, requested size and largest window changed frame after frame on
+    // one stream: each frame renegotiates to the size the library renders,
+    // and its bytes are those of one library handle given the same requests
+    // in the same order (a PTZ channel keeps state from one request to the
+    // next, so a fresh handle is not the reference here).
+    const Planes frame = RandomFrame(720, 720, 43);
+    Settings s;
+    s.view = "ptz";
+    Harness hx(s, frame, Layout::I420Tight);
+    void *reference = LibraryHandle(frame, s.rect);
+    uint32_t seed = 99;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    int served = 0;
+    for (int i = 0; i < 40; ++i) {
+        static const float zooms[] = {0.2f, 0.35f, 0.5f, 0.75f, 1.0f, 1.3f, 1.7f, 2.5f, 4.0f};
+        s.mount = next(2) == 0 ? "ceiling" : "wall";
+        s.zoom = zooms[next(9)];
+        s.outW = 8 + static_cast<int>(next(1200));
+        s.outH = 8 + static_cast<int>(next(900));
+        s.maxWindow = next(4) == 0;
+        s.ptzX = 0.3f + 0.05f * static_cast<float>(next(8));
+        s.ptzY = 0.3f + 0.05f * static_cast<float>(next(8));
+        FCU_PROC_PARAM_S req{};
+        req.iMountType = MountCode(s.mount);
+        req.iViewMode = FCU_MODE_PTZ;
+        req.f32PosX = s.ptzX;
+        req.f32PosY = s.ptzY;
+        req.f32Zoom = s.zoom;
+        req.iOutWidth = s.outW;
+        req.iOutHeight = s.outH;
+        req.iSizeMode = s.maxWindow ? FCU_SIZE_MODE_MAX : 0;
+        Planes copy = frame;
+        FCU_IMAGE_S in{frame.w, frame.h, copy.y.data(), copy.u.data(), copy.v.data()};
+        std::vector<uint8_t> buffer(8u << 20);
+        FCU_IMAGE_S out{};
+        out.pu8Y = buffer.data();
+        FCU_PROC_OUT_S record{};
+        record.pstImage = &out;
+        // Only requests the library renders: a refused one would end the
+        // stream. A spare handle asks, so that the reference's history is
+        // the element's.
+        void *probe = LibraryHandle(frame, s.rect);
+        const int32_t ret = QmAlgo_FCU_Process(probe, &in, &req, &record);
+        QmAlgo_FCU_Release(probe);
+        if (ret != 0)
+            continue;
+        ++served;
+        ASSERT_EQ(QmAlgo_FCU_Process(reference, &in, &req, &record), 0);
+        Planes want;
+        want.w = out.iWidth;
+        want.h = out.iHeight;
+        const size_t chroma = static_cast<size_t>(want.Wc()) * want.Hc();
+        want.y.assign(out.pu8Y, out.pu8Y + static_cast<size_t>(want.w) * want.h);
+        want.u.assign(out.pu8U, out.pu8U + chroma);
+        want.v.assign(out.pu8V, out.pu8V + chroma);
+        Apply(hx.h->element, s);
+        const Planes got = hx.Run(frame);
+        const std::string what = std::string(s.mount) + " zoom " + std::to_string(s.zoom) + " out " +
+                                 std::to_string(s.outW) + "x" + std::to_string(s.outH) +
+                                 (s.maxWindow ? " max-window" : "");
+        EXPECT_EQ(hx.OutputSize(), std::make_pair(want.w, want.h)) << what;
+        ExpectSame(got, want, what);
+    }
+    QmAlgo_FCU_Release(reference);
+    EXPECT_GT(served, 25);
+}
+
 struct CapsCase {
     const char *mount;
     const char *view;
