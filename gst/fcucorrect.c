@@ -637,8 +637,14 @@ static GstFlowReturn gst_fcu_correct_transform_frame(GstVideoFilter *filter, Gst
     need_auto = cur.rect_auto && !self->auto_found;
     GST_OBJECT_UNLOCK(self);
 
-    if (need_auto && !gst_fcu_auto_rect_ready(self)) {
-        return GST_FLOW_ERROR;
+    if (need_auto) {
+        const gint state = gst_fcu_auto_rect_ready(self);
+        if (state == GST_FCU_AUTO_FAILED) {
+            return GST_FLOW_ERROR;
+        }
+        if (state == GST_FCU_AUTO_WAIT) {
+            return GST_BASE_TRANSFORM_FLOW_DROPPED;
+        }
     }
     GST_OBJECT_LOCK(self);
     rect = gst_fcu_effective_rect(self, &cur);
@@ -708,6 +714,15 @@ static void gst_fcu_correct_before_transform(GstBaseTransform *trans, GstBuffer 
         gst_object_sync_values(GST_OBJECT(trans), ts);
     }
     gst_fcu_auto_rect_observe(GST_FCU_CORRECT(trans), buffer);
+}
+
+/* The end of a stream whose circle is still being looked for is its error. */
+static gboolean gst_fcu_correct_sink_event(GstBaseTransform *trans, GstEvent *event)
+{
+    if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+        gst_fcu_auto_rect_eos(GST_FCU_CORRECT(trans));
+    }
+    return GST_BASE_TRANSFORM_CLASS(parent_class)->sink_event(trans, event);
 }
 
 /* ---- navigation ---- */
@@ -885,6 +900,7 @@ static void gst_fcu_correct_class_init(GstFcuCorrectClass *klass)
     trans_class->transform_caps = gst_fcu_correct_transform_caps;
     trans_class->before_transform = gst_fcu_correct_before_transform;
     trans_class->src_event = gst_fcu_correct_src_event;
+    trans_class->sink_event = gst_fcu_correct_sink_event;
     trans_class->stop = gst_fcu_correct_stop;
     trans_class->passthrough_on_same_caps = FALSE;
     filter_class->set_info = gst_fcu_correct_set_info;

@@ -134,12 +134,20 @@ gint gst_fcu_correct_frame(void *handle, const FCU_GEOMETRY_S *geometry, const F
 void gst_fcu_scratch_clear(GstFcuScratch *scratch);
 
 /* rect=auto. Observe: each input buffer before its output is negotiated
- * and allocated; the first frame sets the rectangle (renegotiating when the
- * size changes), the median of the first GST_FCU_AUTO_FRAMES refines it
- * once. Ready: TRUE when a rectangle is known, otherwise FALSE after posting
- * an element error that says why. Reset: forget the stream's rectangle. */
+ * and allocated; the first frame with a usable circle sets the rectangle
+ * (renegotiating when the size changes), the median of the first
+ * GST_FCU_AUTO_FRAMES replaces it once if it differs, or decides when the
+ * first frame had none. Ready: GST_FCU_AUTO_READY when a rectangle is
+ * known, GST_FCU_AUTO_WAIT while the first frames are still being looked
+ * at (the frame is dropped), GST_FCU_AUTO_FAILED after posting an element
+ * error that says why. Eos: at the end of a stream still being looked at,
+ * the error. Reset: forget the stream's rectangle. */
+#define GST_FCU_AUTO_READY 1
+#define GST_FCU_AUTO_WAIT 0
+#define GST_FCU_AUTO_FAILED (-1)
 void gst_fcu_auto_rect_observe(GstFcuCorrect *self, GstBuffer *buffer);
-gboolean gst_fcu_auto_rect_ready(GstFcuCorrect *self);
+gint gst_fcu_auto_rect_ready(GstFcuCorrect *self);
+void gst_fcu_auto_rect_eos(GstFcuCorrect *self);
 void gst_fcu_auto_rect_reset(GstFcuCorrect *self);
 /* Output size check after a change (renegotiates when the size changes). */
 void gst_fcu_check_output_size(GstFcuCorrect *self);

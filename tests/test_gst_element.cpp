@@ -853,8 +853,6 @@ TEST(GstElement, AFrameOfAnotherSizeEndsTheStreamWithAnError)
     }
 }
 
-#ifdef FCU_ERR_NOCIRCLE
-
 // A bundled sample as an I420 frame: its luma as the JPEG decodes it to
 // grey, flat chroma (the detector reads luma only).
 Planes SampleFrame(const char *name)
@@ -888,6 +886,33 @@ Planes SampleFrame(const char *name)
     f.v = f.u;
     return f;
 }
+
+#ifdef FCU_CLI_PATH
+// The rectangle `fcu info --detect` finds in a frame (written as Y4M for it).
+std::vector<float> FcuDetect(const Planes &f, const std::string &dir)
+{
+    const std::string path = dir + "/fcu-detect.y4m";
+    FILE *out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return {};
+    std::fprintf(out, "YUV4MPEG2 W%d H%d F25:1 Ip A1:1 C420jpeg\nFRAME\n", f.w, f.h);
+    std::fwrite(f.y.data(), 1, f.y.size(), out);
+    std::fwrite(f.u.data(), 1, f.u.size(), out);
+    std::fwrite(f.v.data(), 1, f.v.size(), out);
+    std::fclose(out);
+    const std::string cmd = std::string("'") + FCU_CLI_PATH + "' info '" + path + "' --detect --json";
+    FILE *pipe = popen(cmd.c_str(), "r");
+    if (pipe == nullptr)
+        return {};
+    char line[1024] = {};
+    const bool got = std::fgets(line, sizeof(line), pipe) != nullptr;
+    pclose(pipe);
+    std::vector<float> r(4);
+    if (!got || std::sscanf(line, "{\"rect\": [%f, %f, %f, %f]", &r[0], &r[1], &r[2], &r[3]) != 4)
+        return {};
+    return r;
+}
+#endif
 
 TEST(GstElement, AutomaticRectangleFindsTheSamplesCircles)
 {
@@ -926,6 +951,13 @@ TEST(GstElement, AutomaticRectangleFindsTheSamplesCircles)
             EXPECT_NEAR(r[1] * frame.w, sample.right * frame.w, 2.0) << sample.file;
             EXPECT_NEAR(r[2] * frame.h, sample.top * frame.h, 2.0) << sample.file;
             EXPECT_NEAR(r[3] * frame.h, sample.bottom * frame.h, 2.0) << sample.file;
+#ifdef FCU_CLI_PATH
+            // The very rectangle fcu --rect auto uses on the same frame.
+            const std::vector<float> fcu = FcuDetect(frame, FCU_TEST_TMP_DIR);
+            ASSERT_EQ(fcu.size(), 4u) << sample.file;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(r[k], fcu[static_cast<size_t>(k)]) << sample.file << " edge " << k;
+#endif
             char rect[128];
             std::snprintf(rect, sizeof(rect), "%.9g,%.9g,%.9g,%.9g", static_cast<double>(r[0]),
                           static_cast<double>(r[1]), static_cast<double>(r[2]), static_cast<double>(r[3]));
@@ -937,34 +969,54 @@ TEST(GstElement, AutomaticRectangleFindsTheSamplesCircles)
     }
 }
 
-TEST(GstElement, AutomaticRectangleOnAFrameWithoutACircleIsAnError)
+TEST(GstElement, AutomaticRectangleLooksAtTheFirstFiveFrames)
 {
-    Planes frame = RandomFrame(320, 240, 23);
-    std::fill(frame.y.begin(), frame.y.end(), 90);
+    Planes flat = RandomFrame(1080, 1080, 23);
+    std::fill(flat.y.begin(), flat.y.end(), 90);
+    const Planes wall = SampleFrame("wall.jpg");
+    ASSERT_EQ(wall.w, flat.w);
+    ASSERT_EQ(wall.h, flat.h);
     Settings s;
+    s.mount = "wall";
+    s.view = "lookup";
     s.rect = "auto";
-    Harness hx(s, frame, Layout::I420Tight);
-    GstFlowReturn flow = GST_FLOW_OK;
-    hx.Run(frame, &flow);
-    EXPECT_EQ(flow, GST_FLOW_ERROR);
-    EXPECT_NE(hx.Message(GST_MESSAGE_ERROR).find("No fisheye circle"), std::string::npos);
+    {
+        // A blank first frame does not decide: its frames are dropped until
+        // the median of the first five shows the circle.
+        Harness hx(s, flat, Layout::I420Tight);
+        EXPECT_TRUE(hx.Run(flat).y.empty());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(hx.Run(wall).y.empty()) << "frame " << i + 1;
+        const Planes fifth = hx.Run(wall);
+        ASSERT_FALSE(fifth.y.empty());
+        GstMessage *m = gst_bus_pop_filtered(hx.bus, GST_MESSAGE_ELEMENT);
+        ASSERT_NE(m, nullptr);
+        gint frames = 0;
+        gst_structure_get_int(gst_message_get_structure(m), "frames", &frames);
+        gst_message_unref(m);
+        EXPECT_EQ(frames, 5);
+        EXPECT_EQ(hx.Message(GST_MESSAGE_ERROR), "");
+    }
+    {
+        // Five frames without a circle end the stream with an error.
+        Harness hx(s, flat, Layout::I420Tight);
+        GstFlowReturn flow = GST_FLOW_OK;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(hx.Run(flat, &flow).y.empty());
+            EXPECT_EQ(flow, GST_FLOW_OK);
+        }
+        hx.Run(flat, &flow);
+        EXPECT_EQ(flow, GST_FLOW_ERROR);
+        EXPECT_NE(hx.Message(GST_MESSAGE_ERROR).find("No fisheye circle"), std::string::npos);
+    }
+    {
+        // So does the end of a shorter stream (a picture) without one.
+        Harness hx(s, flat, Layout::I420Tight);
+        EXPECT_TRUE(hx.Run(flat).y.empty());
+        EXPECT_TRUE(gst_harness_push_event(hx.h, gst_event_new_eos()));
+        EXPECT_NE(hx.Message(GST_MESSAGE_ERROR).find("No fisheye circle"), std::string::npos);
+    }
 }
-
-#else
-
-TEST(GstElement, AutomaticRectangleIsReportedUnavailable)
-{
-    const Planes frame = RandomFrame(320, 320, 23);
-    Settings s;
-    s.rect = "auto";
-    Harness hx(s, frame, Layout::I420Tight);
-    GstFlowReturn flow = GST_FLOW_OK;
-    hx.Run(frame, &flow);
-    EXPECT_EQ(flow, GST_FLOW_ERROR);
-    EXPECT_NE(hx.Message(GST_MESSAGE_ERROR).find("rect=auto"), std::string::npos);
-}
-
-#endif
 
 // A click sent upstream from the output view, in its pixels.
 void Click(GstHarness *h, double x, double y)
