@@ -5,7 +5,8 @@
 #     makes a small Y4M fisheye clip from the bundled wall camera sample,
 #     runs it through filesrc ! y4mdec ! fcucorrect ! y4menc ! filesink (as
 #     I420 and as NV12) and checks the frame count and the frame size
-#     against `fcu info` on the clip's size.
+#     against `fcu info` on the clip's size, and once more with rect=auto
+#     against `fcu info` on the clip itself.
 #   gst_pipeline.sh fps WORKDIR
 #     videotestsrc at 3840 x 2160 through fcucorrect to fakesink sync=false,
 #     reporting frames per second beside the same pipeline without it (a
@@ -77,6 +78,14 @@ y4m)
         ! fcucorrect mount=wall rect=0,1,0,1 view=ptz max-window=true ! videoconvert ! video/x-raw,format=I420 \
         ! y4menc ! filesink location="$work/ptz.y4m"
     check_y4m "$work/ptz.y4m" "$pw" $((ph - 8)) $frames
+
+    # rect=auto (the default): the circle fcu finds in the same clip.
+    info=$("$fcu" info "$clip" --json)
+    pw=$(info_value "$info" pano_view_width)
+    ph=$(info_value "$info" pano_view_height)
+    gst-launch-1.0 -q filesrc location="$clip" ! y4mdec ! fcucorrect mount=ceiling view=pano360 \
+        ! y4menc ! filesink location="$work/auto.y4m"
+    check_y4m "$work/auto.y4m" "$pw" "$ph" $frames
     ;;
 fps)
     work=$2
