@@ -14,9 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "fcu_fisheye_gen.h"
+#include "jpeg_luma.h"
 #include "qm_algo_fcu.h"
 
 namespace {
@@ -328,33 +327,6 @@ TEST(DetectCircle, MedianOfFramesOutvotesDarkFrames)
     EXPECT_LE(ErrorOf(f, c), 2.0);
 }
 
-// The luma plane of a JPEG file (libjpeg's grey output is the Y channel).
-std::vector<uint8_t> ReadLuma(const std::string &path, int *w, int *h)
-{
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return {};
-    }
-    jpeg_decompress_struct d;
-    jpeg_error_mgr e;
-    d.err = jpeg_std_error(&e);
-    jpeg_create_decompress(&d);
-    jpeg_stdio_src(&d, file);
-    jpeg_read_header(&d, TRUE);
-    d.out_color_space = JCS_GRAYSCALE;
-    jpeg_start_decompress(&d);
-    *w = (int)d.output_width;
-    *h = (int)d.output_height;
-    std::vector<uint8_t> plane((size_t)*w * (size_t)*h);
-    while (d.output_scanline < d.output_height) {
-        JSAMPROW row = plane.data() + (size_t)d.output_scanline * (size_t)*w;
-        jpeg_read_scanlines(&d, &row, 1);
-    }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
-    std::fclose(file);
-    return plane;
-}
 
 // The bundled samples give the rectangles their README documents, within
 // 2 pixels per edge.
@@ -367,7 +339,7 @@ TEST(DetectCircle, BundledSamplesGiveTheirDocumentedRectangles)
     const Sample samples[] = {{"ceiling.jpg", 0.21875, 0.78125, 0.0, 1.0}, {"wall.jpg", 0.0, 1.0, 0.0, 1.0}};
     for (const Sample &s : samples) {
         int w = 0, h = 0;
-        const std::vector<uint8_t> plane = ReadLuma(std::string(FCU_SAMPLES_DIR) + "/" + s.file, &w, &h);
+        const std::vector<uint8_t> plane = ReadJpegLuma(std::string(FCU_SAMPLES_DIR) + "/" + s.file, &w, &h);
         ASSERT_FALSE(plane.empty()) << s.file;
         FCU_CIRCLE_S c = Poisoned();
         ASSERT_EQ(QmAlgo_FCU_DetectCircle(plane.data(), w, h, w, &c), 0) << s.file;

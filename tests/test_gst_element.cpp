@@ -22,8 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include <jpeglib.h>
-
+#include "jpeg_luma.h"
 #include "qm_algo_fcu.h"
 
 namespace {
@@ -858,30 +857,11 @@ TEST(GstElement, AFrameOfAnotherSizeEndsTheStreamWithAnError)
 Planes SampleFrame(const char *name)
 {
     Planes f;
-    const std::string path = std::string(FCU_SAMPLES_DIR) + "/" + name;
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        ADD_FAILURE() << "cannot open " << path;
+    f.y = ReadJpegLuma(std::string(FCU_SAMPLES_DIR) + "/" + name, &f.w, &f.h);
+    if (f.y.empty()) {
+        ADD_FAILURE() << "cannot read " << name;
         return f;
     }
-    jpeg_decompress_struct d;
-    jpeg_error_mgr e;
-    d.err = jpeg_std_error(&e);
-    jpeg_create_decompress(&d);
-    jpeg_stdio_src(&d, file);
-    jpeg_read_header(&d, TRUE);
-    d.out_color_space = JCS_GRAYSCALE;
-    jpeg_start_decompress(&d);
-    f.w = static_cast<int>(d.output_width);
-    f.h = static_cast<int>(d.output_height);
-    f.y.resize(static_cast<size_t>(f.w) * f.h);
-    while (d.output_scanline < d.output_height) {
-        JSAMPROW row = f.y.data() + static_cast<size_t>(d.output_scanline) * f.w;
-        jpeg_read_scanlines(&d, &row, 1);
-    }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
-    std::fclose(file);
     f.u.assign(static_cast<size_t>(f.Wc()) * f.Hc(), 128);
     f.v = f.u;
     return f;
