@@ -139,8 +139,12 @@ TEST(KernelTable, EveryEntryIsFilled)
         EXPECT_NE(nullptr, k->pfnGatherRow);
         EXPECT_NE(nullptr, k->pfnSampleRowBilinear);
         EXPECT_NE(nullptr, k->pfnSampleRowBilinearQ3);
-        EXPECT_NE(nullptr, k->pfnResizeRowInterior);
+        EXPECT_NE(nullptr, k->pfnResizeRowH);
+        EXPECT_NE(nullptr, k->pfnResizeRowV);
+        EXPECT_NE(nullptr, k->pfnResizeRowH16);
+        EXPECT_NE(nullptr, k->pfnResizeRowV16);
         EXPECT_NE(nullptr, k->pfnResizeRowLast);
+        EXPECT_NE(nullptr, k->pcTarget);
     }
     EXPECT_EQ(FCU_GatherRow_C, FCU_GetPortableKernels()->pfnGatherRow);
 }
@@ -215,8 +219,8 @@ TEST(RowRange, PtzBandsGiveTheWholeView)
     FCU_IMAGE_S stWhole = {0, 0, whole.data(), whole.data() + w * hgt, whole.data() + w * hgt * 5 / 4};
     FCU_IMAGE_S stBand = {0, 0, banded.data(), banded.data() + w * hgt, banded.data() + w * hgt * 5 / 4};
     const FCU_PTZ_WINDOW_S stWin = {x->iPtzHomeX, x->iPtzHomeY - 200, w, hgt};
-    ASSERT_EQ(0, FCU_RenderPTZSlot(x, FCU_PTZMountOfIndex(FCU_MOUNT_IDX_CEILING), &stSrc, &stWhole, 0, &stWin, 0,
-                                   -200));
+    ASSERT_EQ(0,
+              FCU_RenderPTZSlot(x, FCU_PTZMountOfIndex(FCU_MOUNT_IDX_CEILING), &stSrc, &stWhole, 0, &stWin, 0, -200));
     const FCU_PTZ_SLOT_S *pstSlot = &x->astPtzSlot[0];
     ASSERT_EQ(0, FCU_RemapPTZRows(x, pstSlot, &stSrc, &stBand, 100, hgt - 100));
     ASSERT_EQ(0, FCU_RemapPTZRows(x, pstSlot, &stSrc, &stBand, 0, 100));

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "core/fcu_context.h"
+#include "kernels/fcu_kernels.h"
 #include "scale/fcu_resize.h"
 
 namespace {
 
 // A heap block of exactly n bytes.
 class Block {
-public:
+  public:
     explicit Block(int64_t n) : n_(static_cast<size_t>(n)), p_(new uint8_t[static_cast<size_t>(n)]) {}
     explicit Block(const std::vector<uint8_t> &v) : Block(static_cast<int64_t>(v.size()))
     {
@@ -30,7 +31,7 @@ public:
     std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(p_.get(), p_.get() + n_); }
     void Fill(uint8_t u8) { std::memset(p_.get(), u8, n_); }
 
-private:
+  private:
     size_t n_;
     std::unique_ptr<uint8_t[]> p_;
 };
@@ -121,7 +122,11 @@ TEST(ResizePlane, WorkedExamples)
         std::vector<uint8_t> expected;
     } aCases[] = {
         {"2x2 up to 4x4: truncated last column and row, rounded interior",
-         2, 2, {0, 100, 200, 255}, 4, 4,
+         2,
+         2,
+         {0, 100, 200, 255},
+         4,
+         4,
          {0, 25, 75, 100, 50, 72, 117, 177, 150, 167, 200, 255, 200, 227, 255, 255}},
         {"3x3 down to 2x2", 3, 3, Iota(9, 10, 10), 2, 2, {20, 30, 70, 90}},
         // The interior pixel rounds 2.5 up; the last column takes the top-right source pixel.
@@ -154,14 +159,31 @@ TEST(ResizePlane, MatchesTheReferenceOnRandomPlanes)
         int32_t iSw, iSh, iDw, iDh;
         Content eContent;
     } aCases[] = {
-        {7, 5, 19, 13, RANDOM},   {64, 48, 17, 11, RANDOM},  {33, 9, 8, 40, RANDOM},    {40, 8, 9, 33, RANDOM},
-        {5, 5, 7, 7, RANDOM},     {7, 7, 5, 5, RANDOM},      {255, 3, 2, 2, RANDOM},    {3, 255, 300, 2, RANDOM},
-        {1, 17, 1, 5, RANDOM},    {1, 17, 6, 31, RANDOM},    {1, 5, 1, 17, RANDOM},     {23, 1, 9, 1, RANDOM},
-        {23, 1, 50, 3, RANDOM},   {9, 1, 23, 1, RANDOM},     {1, 1, 5, 4, RANDOM},      {31, 17, 1, 1, RANDOM},
-        {320, 180, 640, 360, RANDOM}, {641, 359, 97, 1023, RANDOM},
-        {16, 16, 45, 45, CHECKER}, {45, 45, 16, 16, CHECKER}, {255, 255, 256, 254, CHECKER},
+        {7, 5, 19, 13, RANDOM},
+        {64, 48, 17, 11, RANDOM},
+        {33, 9, 8, 40, RANDOM},
+        {40, 8, 9, 33, RANDOM},
+        {5, 5, 7, 7, RANDOM},
+        {7, 7, 5, 5, RANDOM},
+        {255, 3, 2, 2, RANDOM},
+        {3, 255, 300, 2, RANDOM},
+        {1, 17, 1, 5, RANDOM},
+        {1, 17, 6, 31, RANDOM},
+        {1, 5, 1, 17, RANDOM},
+        {23, 1, 9, 1, RANDOM},
+        {23, 1, 50, 3, RANDOM},
+        {9, 1, 23, 1, RANDOM},
+        {1, 1, 5, 4, RANDOM},
+        {31, 17, 1, 1, RANDOM},
+        {320, 180, 640, 360, RANDOM},
+        {641, 359, 97, 1023, RANDOM},
+        {16, 16, 45, 45, CHECKER},
+        {45, 45, 16, 16, CHECKER},
+        {255, 255, 256, 254, CHECKER},
         // The largest source sides: the widest positions.
-        {FCU_SIZE_MAX, 2, 7, 3, RANDOM}, {2, FCU_SIZE_MAX, 3, 9, RANDOM}, {FCU_SIZE_MAX, 1, 3, 2, CHECKER},
+        {FCU_SIZE_MAX, 2, 7, 3, RANDOM},
+        {2, FCU_SIZE_MAX, 3, 9, RANDOM},
+        {FCU_SIZE_MAX, 1, 3, 2, CHECKER},
     };
     uint32_t u32Seed = 1;
     for (const auto &c : aCases) {
@@ -174,14 +196,66 @@ TEST(ResizePlane, MatchesTheReferenceOnRandomPlanes)
     }
 }
 
+// The two-pass scaler gives the one-pass formula's bytes for every size:
+// many random sizes (strips of every width, sources narrower than a
+// window, steps too wide for one), the PTZ sizes, with the dispatched
+// kernels and with the portable ones forced.
+TEST(ResizePlane, MatchesTheReferenceOnManyRandomSizes)
+{
+    struct Size {
+        int32_t iSw, iSh, iDw, iDh;
+    };
+    std::vector<Size> sizes = {{744, 428, 640, 360},
+                               {640, 360, 1280, 720},
+                               {372, 214, 320, 180},
+                               {320, 180, 640, 360},
+                               {17, 3, 1000, 5},
+                               {1000, 4, 17, 3},
+                               // Scales whose fractions lie on the 1/16 grid.
+                               {100, 60, 50, 30},
+                               {64, 32, 256, 128},
+                               {33, 17, 66, 34},
+                               {300, 200, 150, 100},
+                               {7, 5, 14, 10},
+                               {2, 2, 8, 8}};
+    std::mt19937 rng(99);
+    for (int32_t k = 0; k < 150; k++) {
+        const int32_t iSw = 1 + static_cast<int32_t>(rng() % (k % 2 ? 40 : 300));
+        const int32_t iSh = 1 + static_cast<int32_t>(rng() % 60);
+        sizes.push_back({iSw, iSh, 1 + static_cast<int32_t>(rng() % 600), 1 + static_cast<int32_t>(rng() % 60)});
+    }
+    uint32_t u32Seed = 100;
+    for (const Size &c : sizes) {
+        const uint32_t u32This = u32Seed++;
+        const std::vector<uint8_t> src = Plane(c.iSw, c.iSh, u32This, u32This % 5 == 0 ? CHECKER : RANDOM);
+        const std::vector<uint8_t> ref = Reference(src, c.iSw, c.iSh, c.iDw, c.iDh);
+        for (int32_t iForce = 0; iForce < 2; iForce++) {
+            FCU_ForcePortableKernels(iForce);
+            const std::vector<uint8_t> got = Resized(src, c.iSw, c.iSh, c.iDw, c.iDh);
+            FCU_ForcePortableKernels(0);
+            ASSERT_EQ(0, std::memcmp(ref.data(), got.data(), ref.size()))
+                << c.iSw << "x" << c.iSh << " -> " << c.iDw << "x" << c.iDh << (iForce ? " portable" : " dispatched");
+        }
+    }
+}
+
 TEST(ResizePlane, RefusesBadSizesAndWritesNothing)
 {
     const struct {
         int32_t iSw, iSh, iDw, iDh;
     } aCases[] = {
-        {0, 4, 4, 4},  {4, 0, 4, 4},  {4, 4, 0, 4},  {4, 4, 4, 0},  {-1, 4, 4, 4},
-        {4, 4, -4, 4}, {4, 4, 4, -1}, {INT32_MIN, 4, 4, 4}, {4, 4, 4, INT32_MIN},
-        {FCU_SIZE_MAX + 1, 1, 4, 4}, {1, FCU_SIZE_MAX + 1, 4, 4}, {INT32_MAX, 1, 4, 4},
+        {0, 4, 4, 4},
+        {4, 0, 4, 4},
+        {4, 4, 0, 4},
+        {4, 4, 4, 0},
+        {-1, 4, 4, 4},
+        {4, 4, -4, 4},
+        {4, 4, 4, -1},
+        {INT32_MIN, 4, 4, 4},
+        {4, 4, 4, INT32_MIN},
+        {FCU_SIZE_MAX + 1, 1, 4, 4},
+        {1, FCU_SIZE_MAX + 1, 4, 4},
+        {INT32_MAX, 1, 4, 4},
     };
     const Block stSrc(Plane(4, 4, 3));
     Block stDst(16);
@@ -277,7 +351,7 @@ TEST(ResizeImage, RefusesBadSizesAndWritesNothing)
 {
     const struct {
         int32_t iSw, iSh, iDw, iDh;
-    } aCases[] = {{0, 4, 8, 8}, {4, -3, 8, 8}, {4, 4, 0, 8}, {4, 4, 8, -1}, {FCU_SIZE_MAX + 1, 4, 8, 8},
+    } aCases[] = {{0, 4, 8, 8},        {4, -3, 8, 8}, {4, 4, 0, 8}, {4, 4, 8, -1}, {FCU_SIZE_MAX + 1, 4, 8, 8},
                   {INT32_MAX, 4, 8, 8}};
     for (const auto &c : aCases) {
         Image stSrc(4, 4), stDst(8, 8);

@@ -16,11 +16,13 @@
 # shellcheck disable=SC2034,SC2154
 set -eu
 
-pkgs_lib="build-essential cmake pkg-config"
+# libhwy-dev gives the library its vector kernels (optional: without it
+# the portable kernels only); libopencv-dev gives the benchmarks a peer.
+pkgs_lib="build-essential cmake pkg-config libhwy-dev"
 # FFmpeg's libraries give fcu its video files; without them it builds without.
 pkgs_fcu="libcli11-dev libpng-dev libjpeg-dev libyuv-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev"
 pkgs_test="binutils libgtest-dev libgmock-dev"
-pkgs_bench="libbenchmark-dev"
+pkgs_bench="libbenchmark-dev libopencv-dev"
 pkgs_sanitize="clang libclang-rt-14-dev"
 pkgs_python="libyuv-dev pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-setuptools \
 python3-pip python3-venv"

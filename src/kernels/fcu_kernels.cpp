@@ -9,15 +9,16 @@
  */
 #include "kernels/fcu_kernels.h"
 
+#ifdef FCU_HAVE_HWY
+#    include "kernels/fcu_kernels_hwy.h"
+#endif
+
 #include <atomic>
 #include <mutex>
 
 static const FCU_KERNELS_S s_stPortable = {
-    FCU_GatherRow_C,
-    FCU_SampleRowBilinear_C,
-    FCU_SampleRowBilinearQ3_C,
-    FCU_ResizeRowInterior_C,
-    FCU_ResizeRowLast_C,
+    FCU_GatherRow_C,    FCU_SampleRowBilinear_C, FCU_SampleRowBilinearQ3_C, FCU_ResizeRowH_C, FCU_ResizeRowV_C,
+    FCU_ResizeRowH16_C, FCU_ResizeRowV16_C,      FCU_ResizeRowLast_C,       "portable",
 };
 
 static FCU_KERNELS_S s_stChosen;
@@ -25,10 +26,21 @@ static std::once_flag s_onceChosen;
 static std::atomic<int> s_iForcePortable{0};
 
 /* Where faster variants are plugged in: each overwrites its entry when the
- * machine runs its instruction set. Today every entry stays portable. */
+ * machine runs its instruction set. The gather's faster form is plain C++;
+ * the vector kernels come from the best Highway target this CPU runs. */
 static void FCU_FillKernels(FCU_KERNELS_S *pstTable)
 {
     *pstTable = s_stPortable;
+    pstTable->pfnGatherRow = FCU_GatherRow_Pack8;
+#ifdef FCU_HAVE_HWY
+    {
+        const int64_t i64Targets = FCU_HwyTargets();
+        /* The lowest bit is the best target. */
+        if (i64Targets != 0) {
+            (void)FCU_HwyKernelsFor(i64Targets & -i64Targets, pstTable);
+        }
+    }
+#endif
 }
 
 const FCU_KERNELS_S *FCU_GetPortableKernels(void)

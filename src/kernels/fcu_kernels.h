@@ -22,10 +22,10 @@ typedef struct FCU_SAMPLE_PLANE_S {
     const uint8_t *pu8Plane; /* first byte of the plane */
     int32_t iStride;         /* bytes per row, also the plane's width */
     int32_t iRows;
-    int32_t iRow0;           /* plane row of table row 0 (the crop offset) */
-    float f32Sx;             /* stretch of table positions (elliptic sources) */
+    int32_t iRow0; /* plane row of table row 0 (the crop offset) */
+    float f32Sx;   /* stretch of table positions (elliptic sources) */
     float f32Sy;
-    float f32Ox;             /* plane column of table column 0 (the crop offset) */
+    float f32Ox; /* plane column of table column 0 (the crop offset) */
 } FCU_SAMPLE_PLANE_S;
 
 /* --- Table remaps (panoramas, wall view) ----------------------------------- */
@@ -34,6 +34,10 @@ typedef struct FCU_SAMPLE_PLANE_S {
  * points inside its plane (the builders clamp). */
 typedef void (*FCU_GATHER_ROW_PFN)(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Dst, int32_t iCount);
 void FCU_GatherRow_C(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Dst, int32_t iCount);
+/* The same bytes with one 8-byte store per eight entries (plain C++): the
+ * byte-by-byte loop is bound by its stores, and on the machines measured a
+ * vector gather instruction is slower than both. */
+void FCU_GatherRow_Pack8(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Dst, int32_t iCount);
 
 /* --- PTZ sampler ------------------------------------------------------------ */
 
@@ -65,16 +69,80 @@ static inline int32_t FCU_LerpTrunc(int32_t iP, int32_t iQ, int32_t iF)
     return ((iQ - iP) * iF + (iP << FCU_RESIZE_SHIFT)) >> FCU_RESIZE_SHIFT;
 }
 
-/* Interior: iCount pixels of one destination row from the two source rows
- * pu8Row0 and pu8Row1 (equal on the last source row) with the vertical
- * fraction iFy. The column position starts at iXStart (may be negative, read
- * as 0) and grows by iXStep; a position on the last source column (iSrcW - 1)
- * takes no right neighbour. */
-typedef void (*FCU_RESIZE_ROW_INTERIOR_PFN)(const uint8_t *pu8Row0, const uint8_t *pu8Row1, uint8_t *pu8Dst,
-                                            int32_t iSrcW, int32_t iCount, int32_t iXStart, int32_t iXStep,
-                                            int32_t iFy);
-void FCU_ResizeRowInterior_C(const uint8_t *pu8Row0, const uint8_t *pu8Row1, uint8_t *pu8Dst, int32_t iSrcW,
-                             int32_t iCount, int32_t iXStart, int32_t iXStep, int32_t iFy);
+/*
+ * The plane is scaled in strips of at most FCU_RESIZE_STRIP destination
+ * columns. Each strip's column positions are computed once; then every
+ * source row the strip needs is filtered horizontally once and kept while
+ * consecutive destination rows share it, and each destination row is the
+ * vertical blend of two filtered rows. In fixed point the value of an
+ * interior pixel is the exact integer bilinear sum
+ *   v = top * (2048 - fy) + bottom * fy,  top = p00 * (2048 - fx) + p01 * fx
+ * (bottom alike), and ((v >> 11) + 1024) >> 11 == (v + 2^21) >> 22, so the
+ * two passes give the bytes of the one-pass formula.
+ */
+#define FCU_RESIZE_STRIP 256
+#define FCU_RESIZE_WINDOW 16 /* bytes of source row a group of 4 columns may span */
+
+/*
+ * When every fraction of a plane is a multiple of 128 (1/16 pixel: the 2 x
+ * and 4 x scales, halving), the sum divides by 2^14 without loss: with
+ * weights w = f >> 7 in 0..16, h = p0 * (16 - wx) + p1 * wx <= 4080 and
+ * v = h0 * (16 - wy) + h1 * wy + 128 <= 65408, so both passes run in 16
+ * bits and the byte is v >> 8.
+ */
+#define FCU_RESIZE_GRID_SHIFT 7
+
+/* One strip's columns: for column j, the source columns x0 and x1 (x1 = x0
+ * on the last source column, which has no right neighbour), the fraction
+ * and the weights (2048 - fx, fx) >> iWShift of p0 and p1. For vector
+ * kernels, also per group of four columns a window of 16 source bytes that
+ * holds all their x0 and x1, and per column the bytes x0 - window, 0x80,
+ * x1 - window, 0x80 (a byte shuffle with these puts p0 and p1 in the 16-bit
+ * halves of a 32-bit lane). iWindowed says whether every whole group has a
+ * window (not for sources narrower than 16 bytes or steps wider than about
+ * four pixels). */
+typedef struct FCU_RESIZE_COLS_S {
+    int32_t aiX0[FCU_RESIZE_STRIP];
+    int32_t aiX1[FCU_RESIZE_STRIP];
+    int32_t aiFx[FCU_RESIZE_STRIP];
+    int16_t as16W[FCU_RESIZE_STRIP * 2];
+    int32_t aiWin[FCU_RESIZE_STRIP / 4];
+    uint8_t au8Idx[FCU_RESIZE_STRIP * 4];
+    int32_t iWShift;
+    int32_t iWindowed;
+} FCU_RESIZE_COLS_S;
+
+/* The strip of interior columns iJ0 .. iJ0 + n - 1 (n at most
+ * FCU_RESIZE_STRIP) of a plane iSrcW wide scaled with iXStep: centres half a
+ * step in, half a source pixel back, clamped at 0; and their windows. */
+void FCU_ResizeColumns(FCU_RESIZE_COLS_S *pstCols, int32_t iSrcW, int32_t iXStep, int32_t iJ0, int32_t n,
+                       int32_t iWShift);
+
+/* Horizontal pass: piH[j] = (row[x0] << 11) + (row[x1] - row[x0]) * fx for
+ * the columns iFirst .. iCount - 1 of the strip (the _C kernel's tail form),
+ * or all of the first iCount. */
+typedef void (*FCU_RESIZE_ROW_H_PFN)(const uint8_t *pu8Row, const FCU_RESIZE_COLS_S *pstCols, int32_t iCount,
+                                     int32_t *piH);
+void FCU_ResizeRowH_C(const uint8_t *pu8Row, const FCU_RESIZE_COLS_S *pstCols, int32_t iCount, int32_t *piH);
+void FCU_ResizeColsH_C(const uint8_t *pu8Row, const FCU_RESIZE_COLS_S *pstCols, int32_t iFirst, int32_t iCount,
+                       int32_t *piH);
+/* Vertical pass: iCount bytes from the filtered rows above and below,
+ * ((h1 - h0) * fy + (h0 << 11) + 2^21) >> 22. */
+typedef void (*FCU_RESIZE_ROW_V_PFN)(const int32_t *piH0, const int32_t *piH1, int32_t iFy, uint8_t *pu8Dst,
+                                     int32_t iCount);
+void FCU_ResizeRowV_C(const int32_t *piH0, const int32_t *piH1, int32_t iFy, uint8_t *pu8Dst, int32_t iCount);
+/* The two passes on the 1/16 grid, in 16 bits (weights from a strip made
+ * with iWShift 7): h = p0 * (16 - wx) + p1 * wx, and
+ * (h0 * (16 - wy) + h1 * wy + 128) >> 8. */
+typedef void (*FCU_RESIZE_ROW_H16_PFN)(const uint8_t *pu8Row, const FCU_RESIZE_COLS_S *pstCols, int32_t iCount,
+                                       uint16_t *pu16H);
+void FCU_ResizeRowH16_C(const uint8_t *pu8Row, const FCU_RESIZE_COLS_S *pstCols, int32_t iCount, uint16_t *pu16H);
+void FCU_ResizeColsH16_C(const uint8_t *pu8Row, const FCU_RESIZE_COLS_S *pstCols, int32_t iFirst, int32_t iCount,
+                         uint16_t *pu16H);
+typedef void (*FCU_RESIZE_ROW_V16_PFN)(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t iWy, uint8_t *pu8Dst,
+                                       int32_t iCount);
+void FCU_ResizeRowV16_C(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t iWy, uint8_t *pu8Dst, int32_t iCount);
+
 /* Last destination row: iCount pixels from the last source row pu8Row,
  * positions 0, iXStep, 2 * iXStep, ..., truncated. */
 typedef void (*FCU_RESIZE_ROW_LAST_PFN)(const uint8_t *pu8Row, uint8_t *pu8Dst, int32_t iSrcW, int32_t iCount,
@@ -89,8 +157,12 @@ typedef struct FCU_KERNELS_S {
     FCU_GATHER_ROW_PFN pfnGatherRow;
     FCU_SAMPLE_ROW_PFN pfnSampleRowBilinear;
     FCU_SAMPLE_ROW_PFN pfnSampleRowBilinearQ3;
-    FCU_RESIZE_ROW_INTERIOR_PFN pfnResizeRowInterior;
+    FCU_RESIZE_ROW_H_PFN pfnResizeRowH;
+    FCU_RESIZE_ROW_V_PFN pfnResizeRowV;
+    FCU_RESIZE_ROW_H16_PFN pfnResizeRowH16;
+    FCU_RESIZE_ROW_V16_PFN pfnResizeRowV16;
     FCU_RESIZE_ROW_LAST_PFN pfnResizeRowLast;
+    const char *pcTarget; /* the instruction set of the vector entries, "portable" */
 } FCU_KERNELS_S;
 
 /* The table the plane loops use: filled once per process, on first use

@@ -88,7 +88,7 @@ int32_t FCU_SamplePlaneIsUnstretched(const FCU_SAMPLE_PLANE_S *pstPlane)
  * is the integer floor of the same value counted in 64ths.
  */
 void FCU_SampleRowBilinearQ3_C(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
-                              int32_t iCount)
+                               int32_t iCount)
 {
     const uint8_t *pu8 = pstPlane->pu8Plane;
     const int32_t iOx = (int32_t)pstPlane->f32Ox;

@@ -1,9 +1,11 @@
 /*
  * The planar scaler in 11-bit fixed point and the I420 image resize. The
- * plane function checks, computes the steps and walks the destination rows
- * once, top to bottom; the row kernels hold the inner loops. Integer
- * arithmetic only; reads the source planes, writes only the destination
- * planes, allocates nothing.
+ * plane function checks, computes the steps and walks the destination in
+ * strips of columns (fcu_kernels.h: columns once per strip, each source row
+ * filtered once, then the vertical blend); the row kernels hold the inner
+ * loops. Integer arithmetic only; reads the source planes, writes only the
+ * destination planes, allocates nothing (a strip's columns and its two
+ * filtered rows live on the stack, about 8 KiB).
  *
  * Ranges, for 8-bit samples and source sides up to FCU_SIZE_MAX (10240):
  * a step is at most 10240 << 11 = 20971520, and a position stays below
@@ -11,7 +13,8 @@
  * in 32 bits with room to spare. An interpolated row value (top, bottom) lies
  * in 0..255 << 11 = 522240; (bottom - top) * fy is at most 522240 * 2047 in
  * size, and (bottom - top) * fy + (top << 11) = top * (2048 - fy) + bottom * fy
- * lies in 0..522240 << 11 = 1069547520 < 2^31. So every intermediate fits
+ * lies in 0..522240 << 11 = 1069547520; with the rounding 2^21 added it stays
+ * below 1071644672 < 2^31. So every intermediate fits
  * int32 and nothing needs 64 bits; nothing negative is ever shifted left.
  * Plane offsets go through ptrdiff_t, since a destination side has no limit.
  */
@@ -36,16 +39,63 @@ static int32_t FCU_CheckResizeSizes(int32_t iSrcW, int32_t iSrcH, int32_t iDstW,
     return 0;
 }
 
+/* Two filtered source rows of a strip, each kept with the row it came from. */
+typedef struct FCU_RESIZE_ROWS_S {
+    int32_t aiH[2][FCU_RESIZE_STRIP];
+    int32_t aiTag[2];
+} FCU_RESIZE_ROWS_S;
+
+/* The buffer that holds source row iRow, or -1 after choosing (and tagging)
+ * the buffer to compute it into: the one that does not hold iKeep. */
+static int32_t FCU_RowSlot(FCU_RESIZE_ROWS_S *pstRows, int32_t iRow, int32_t iKeep, int32_t *piFresh)
+{
+    int32_t b;
+
+    *piFresh = 0;
+    for (b = 0; b < 2; b++) {
+        if (pstRows->aiTag[b] == iRow) {
+            return b;
+        }
+    }
+    b = pstRows->aiTag[0] == iKeep ? 1 : 0;
+    pstRows->aiTag[b] = iRow;
+    *piFresh = 1;
+    return b;
+}
+
+/* The filtered row iRow of a strip, from the cache or computed. The 16-bit
+ * rows of the grid path use the same buffers. */
+static const void *FCU_FilteredRow(FCU_RESIZE_ROWS_S *pstRows, const FCU_RESIZE_COLS_S *pstCols,
+                                   const FCU_KERNELS_S *pstK, const uint8_t *pu8Src, int32_t iSrcW, int32_t iRow,
+                                   int32_t iKeep, int32_t n, int32_t iGrid)
+{
+    int32_t iFresh;
+    const int32_t b = FCU_RowSlot(pstRows, iRow, iKeep, &iFresh);
+    const uint8_t *pu8Row = pu8Src + (ptrdiff_t)iRow * iSrcW;
+
+    if (iFresh && iGrid) {
+        pstK->pfnResizeRowH16(pu8Row, pstCols, n, (uint16_t *)(void *)pstRows->aiH[b]);
+    } else if (iFresh) {
+        pstK->pfnResizeRowH(pu8Row, pstCols, n, pstRows->aiH[b]);
+    }
+    return pstRows->aiH[b];
+}
+
 int32_t FCU_ResizePlaneRows(const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iSrcW, int32_t iSrcH, int32_t iDstW,
                             int32_t iDstH, int32_t iFirstRow, int32_t iRowCount)
 {
     const FCU_KERNELS_S *pstK;
+    FCU_RESIZE_COLS_S stCols;
+    FCU_RESIZE_ROWS_S stRows;
     int32_t iEnd;
+    int32_t iInteriorEnd;
     const uint8_t *pu8SrcLastCol;
     int32_t iXStep;
     int32_t iYStep;
     int32_t iYa;
     int32_t iYEdge;
+    int32_t iGrid;
+    int32_t iJ0;
     int32_t iRet;
     int32_t i;
 
@@ -61,32 +111,53 @@ int32_t FCU_ResizePlaneRows(const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iSrc
     }
     pstK = FCU_GetKernels();
     iEnd = iFirstRow + iRowCount;
+    iInteriorEnd = FCU_Min32(iEnd, iDstH - 1);
     iXStep = (iSrcW << FCU_RESIZE_SHIFT) / iDstW;
     iYStep = (iSrcH << FCU_RESIZE_SHIFT) / iDstH;
     pu8SrcLastCol = pu8Src + (iSrcW - 1);
+    /* Starts and steps on the 1/16 grid put every fraction on it. */
+    iGrid = ((((iXStep >> 1) - FCU_RESIZE_HALF) | iXStep | ((iYStep >> 1) - FCU_RESIZE_HALF) | iYStep) &
+             ((1 << FCU_RESIZE_GRID_SHIFT) - 1)) == 0;
 
-    /* Rows above the last. The interior samples at pixel centres: half a step
-     * in, half a source pixel back, clamped at 0. The last column samples from
-     * position 0 in whole steps, so it truncates. */
-    /* Both positions grow by one step a row, so the first row of the range
-     * starts at that many steps: the same integers as walking from row 0. */
-    iYa = (iYStep >> 1) - FCU_RESIZE_HALF + iFirstRow * iYStep;
+    /* Rows above the last, columns left of the last: the interior samples at
+     * pixel centres, half a step in, half a source pixel back, clamped at 0.
+     * Positions grow by one step a row, so the first row of the range starts
+     * at that many steps: the same integers as walking from row 0. */
+    for (iJ0 = 0; iJ0 < iDstW - 1 && iFirstRow < iInteriorEnd; iJ0 += FCU_RESIZE_STRIP) {
+        const int32_t n = FCU_Min32(FCU_RESIZE_STRIP, iDstW - 1 - iJ0);
+
+        FCU_ResizeColumns(&stCols, iSrcW, iXStep, iJ0, n, iGrid ? FCU_RESIZE_GRID_SHIFT : 0);
+        stRows.aiTag[0] = -1;
+        stRows.aiTag[1] = -1;
+        iYa = (iYStep >> 1) - FCU_RESIZE_HALF + iFirstRow * iYStep;
+        for (i = iFirstRow; i < iInteriorEnd; i++) {
+            const int32_t iYc = iYa > 0 ? iYa : 0;
+            const int32_t iYi = iYc >> FCU_RESIZE_SHIFT;
+            const int32_t iFy = iYc & FCU_RESIZE_FRAC_MASK;
+            /* The last source row has no row below: it pairs with itself, and
+             * so does any row taken with no weight for the one below. */
+            const int32_t iYi1 = iYi + 1 <= iSrcH - 1 && iFy != 0 ? iYi + 1 : iYi;
+            const void *pvH0 = FCU_FilteredRow(&stRows, &stCols, pstK, pu8Src, iSrcW, iYi, iYi1, n, iGrid);
+            const void *pvH1 = FCU_FilteredRow(&stRows, &stCols, pstK, pu8Src, iSrcW, iYi1, iYi, n, iGrid);
+            uint8_t *pu8Row = pu8Dst + (ptrdiff_t)i * iDstW + iJ0;
+
+            if (iGrid) {
+                pstK->pfnResizeRowV16((const uint16_t *)pvH0, (const uint16_t *)pvH1, iFy >> FCU_RESIZE_GRID_SHIFT,
+                                      pu8Row, n);
+            } else {
+                pstK->pfnResizeRowV((const int32_t *)pvH0, (const int32_t *)pvH1, iFy, pu8Row, n);
+            }
+            iYa += iYStep;
+        }
+    }
+    /* The last column samples from position 0 in whole steps, so it truncates. */
     iYEdge = iFirstRow * iYStep;
-    for (i = iFirstRow; i < iEnd && i < iDstH - 1; i++) {
-        uint8_t *pu8DstRow = pu8Dst + (ptrdiff_t)i * iDstW;
-        const int32_t iYc = iYa > 0 ? iYa : 0;
-        const int32_t iYi = iYc >> FCU_RESIZE_SHIFT;
-        const uint8_t *pu8Row0 = pu8Src + (ptrdiff_t)iYi * iSrcW;
-        /* The last source row has no row below: it pairs with itself. */
-        const uint8_t *pu8Row1 = iYi + 1 <= iSrcH - 1 ? pu8Row0 + iSrcW : pu8Row0;
+    for (i = iFirstRow; i < iInteriorEnd; i++) {
         const int32_t iEi = iYEdge >> FCU_RESIZE_SHIFT;
         const int32_t iP = pu8SrcLastCol[(ptrdiff_t)iEi * iSrcW];
         const int32_t iQ = iEi + 1 <= iSrcH - 1 ? pu8SrcLastCol[(ptrdiff_t)(iEi + 1) * iSrcW] : iP;
 
-        pstK->pfnResizeRowInterior(pu8Row0, pu8Row1, pu8DstRow, iSrcW, iDstW - 1, (iXStep >> 1) - FCU_RESIZE_HALF,
-                                   iXStep, iYc & FCU_RESIZE_FRAC_MASK);
-        pu8DstRow[iDstW - 1] = (uint8_t)FCU_LerpTrunc(iP, iQ, iYEdge & FCU_RESIZE_FRAC_MASK);
-        iYa += iYStep;
+        pu8Dst[(ptrdiff_t)i * iDstW + iDstW - 1] = (uint8_t)FCU_LerpTrunc(iP, iQ, iYEdge & FCU_RESIZE_FRAC_MASK);
         iYEdge += iYStep;
     }
     /* The last row runs along the last source row from position 0, truncating

@@ -1,0 +1,26 @@
+/*
+ * The vector row kernels, written once with Highway and compiled for every
+ * instruction set Highway attains on the build's architecture (SSE4, AVX2,
+ * AVX-512 on x86; NEON, SVE on Arm). Each has exactly the signature of its
+ * portable kernel and gives the same bytes: it handles only whole vectors
+ * whose work stays inside the plane and hands every other group of pixels,
+ * and the tail of a row, to the portable kernel.
+ */
+#ifndef FCU_KERNELS_HWY_H
+#define FCU_KERNELS_HWY_H
+
+#include <stdint.h>
+
+#include "kernels/fcu_kernels.h"
+
+/* The compiled vector targets this CPU runs, as Highway's target bits (the
+ * best has the lowest bit). The scalar fallbacks are not among them. */
+int64_t FCU_HwyTargets(void);
+
+/* Overwrites the entries of pstTable that one target of FCU_HwyTargets()
+ * has vector kernels for (the others keep what they hold) and names the
+ * target; 0, or -1 with nothing changed for a target not compiled or not
+ * run by this CPU. */
+int32_t FCU_HwyKernelsFor(int64_t i64Target, FCU_KERNELS_S *pstTable);
+
+#endif /* FCU_KERNELS_HWY_H */

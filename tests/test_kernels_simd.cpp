@@ -1,0 +1,247 @@
+// The SIMD row kernels against their portable kernels, on every SIMD target
+// this machine runs: random rows of every width from 1 to 67 and two long
+// ones, misaligned tables and outputs, planes read from exact-size blocks
+// (so that AddressSanitizer sees any read past a plane), entries on and
+// beyond every edge of the plane. Bytes must be equal, guards included.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernels/fcu_kernels.h"
+#ifdef FCU_HAVE_HWY
+#    include "kernels/fcu_kernels_hwy.h"
+#endif
+
+namespace {
+
+std::vector<int32_t> Widths()
+{
+    std::vector<int32_t> v;
+    for (int32_t n = 1; n <= 67; n++) {
+        v.push_back(n);
+    }
+    v.push_back(1920);
+    v.push_back(5024);
+    return v;
+}
+
+std::vector<uint8_t> RandomPlane(std::mt19937 &rng, size_t uBytes)
+{
+    std::vector<uint8_t> v(uBytes);
+    for (uint8_t &u : v) {
+        u = static_cast<uint8_t>(rng());
+    }
+    return v;
+}
+
+constexpr size_t kGuard = 8;
+
+#ifdef FCU_HAVE_HWY
+
+// One table per vector target: the portable table with that target's
+// vector kernels put in.
+std::vector<FCU_KERNELS_S> SimdTargets()
+{
+    std::vector<FCU_KERNELS_S> v;
+    for (int64_t t = FCU_HwyTargets(); t != 0; t &= t - 1) {
+        FCU_KERNELS_S st = *FCU_GetPortableKernels();
+        if (FCU_HwyKernelsFor(t & -t, &st) == 0) {
+            v.push_back(st);
+        }
+    }
+    return v;
+}
+
+TEST(SimdKernels, EveryTargetIsReported)
+{
+    const std::vector<FCU_KERNELS_S> v = SimdTargets();
+    if (v.empty()) {
+        GTEST_SKIP() << "no SIMD target runs on this CPU";
+    }
+    for (const FCU_KERNELS_S &st : v) {
+        EXPECT_NE(&FCU_SampleRowBilinearQ3_C, st.pfnSampleRowBilinearQ3) << st.pcTarget;
+        EXPECT_NE(&FCU_SampleRowBilinear_C, st.pfnSampleRowBilinear) << st.pcTarget;
+        EXPECT_NE(&FCU_ResizeRowV_C, st.pfnResizeRowV) << st.pcTarget;
+        EXPECT_NE(&FCU_ResizeRowV16_C, st.pfnResizeRowV16) << st.pcTarget;
+    }
+    // A target not run here, or two at once, changes nothing.
+    FCU_KERNELS_S st = *FCU_GetPortableKernels();
+    EXPECT_EQ(-1, FCU_HwyKernelsFor(0, &st));
+    EXPECT_EQ(-1, FCU_HwyKernelsFor(FCU_HwyTargets() | (int64_t{1} << 62), &st));
+    EXPECT_EQ(0, std::memcmp(&st, FCU_GetPortableKernels(), sizeof st));
+}
+
+#endif // FCU_HAVE_HWY
+
+TEST(FastKernels, GatherMatchesThePortableKernel)
+{
+    std::mt19937 rng(2024);
+    for (int32_t n : Widths()) {
+        // Planes from a few bytes (every entry near the start) to large ones.
+        const size_t uPlane = 1 + rng() % (n % 3 == 0 ? 5 : 200000);
+        const std::vector<uint8_t> plane = RandomPlane(rng, uPlane);
+        const size_t uLutSkew = rng() % 4;
+        const size_t uDstSkew = rng() % 4;
+        std::vector<int32_t> lut(static_cast<size_t>(n) + uLutSkew);
+        for (int32_t &k : lut) {
+            // The first and last bytes of the plane often.
+            const uint32_t r = rng() % 8;
+            const size_t uAt = r == 0 ? rng() % 3 : r == 1 ? uPlane - 1 - rng() % 3 : rng() % uPlane;
+            k = static_cast<int32_t>(uAt < uPlane ? uAt : 0);
+        }
+        std::vector<uint8_t> ref(static_cast<size_t>(n) + uDstSkew + kGuard, 0x5A);
+        std::vector<uint8_t> out(ref);
+        FCU_GatherRow_C(plane.data(), lut.data() + uLutSkew, ref.data() + uDstSkew, n);
+        FCU_GatherRow_Pack8(plane.data(), lut.data() + uLutSkew, out.data() + uDstSkew, n);
+        ASSERT_EQ(0, std::memcmp(ref.data(), out.data(), ref.size())) << "width " << n;
+    }
+}
+
+#ifdef FCU_HAVE_HWY
+
+// An entry whose neighbourhood is at, or beyond, an edge of the plane, or
+// a random one inside it.
+int32_t EdgeOrInside(std::mt19937 &rng, int32_t iSide)
+{
+    const int32_t aiEdge[] = {-2, -1, 0, 1, 2, 3, iSide - 4, iSide - 3, iSide - 2, iSide - 1, iSide, iSide + 1};
+    if (rng() % 3 == 0) {
+        return aiEdge[rng() % 12];
+    }
+    return static_cast<int32_t>(rng() % static_cast<uint32_t>(iSide));
+}
+
+uint16_t Subpix(double d)
+{
+    return static_cast<uint16_t>(d < 0 ? 0 : d > 65535 ? 65535 : d);
+}
+
+struct SampleCase {
+    bool bStretched;
+};
+
+class SimdSampling : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(SimdSampling, MatchesThePortableKernel)
+{
+    const bool bStretched = GetParam().bStretched;
+    std::mt19937 rng(bStretched ? 77 : 78);
+    for (const FCU_KERNELS_S &st : SimdTargets()) {
+        const FCU_SAMPLE_ROW_PFN pfnSimd = bStretched ? st.pfnSampleRowBilinear : st.pfnSampleRowBilinearQ3;
+        const FCU_SAMPLE_ROW_PFN pfnRef = bStretched ? FCU_SampleRowBilinear_C : FCU_SampleRowBilinearQ3_C;
+        for (int32_t n : Widths()) {
+            // Tiny planes (1 x 1 up) as well as ordinary ones.
+            const int32_t iStride = 1 + static_cast<int32_t>(rng() % (n % 4 == 0 ? 4 : 400));
+            const int32_t iRows = 1 + static_cast<int32_t>(rng() % (n % 5 == 0 ? 4 : 300));
+            const std::vector<uint8_t> plane = RandomPlane(rng, static_cast<size_t>(iStride) * iRows);
+            FCU_SAMPLE_PLANE_S stPlane = {plane.data(),
+                                          iStride,
+                                          iRows,
+                                          static_cast<int32_t>(rng() % 3),
+                                          1.0f,
+                                          1.0f,
+                                          static_cast<float>(rng() % 3)};
+            if (bStretched) {
+                stPlane.f32Sx = 0.5f + static_cast<float>(rng() % 1000) / 700.0f;
+                stPlane.f32Sy = 0.5f + static_cast<float>(rng() % 1000) / 700.0f;
+                stPlane.f32Ox = static_cast<float>(rng() % 300) / 100.0f;
+            }
+            const size_t uMapSkew = rng() % 4;
+            const size_t uDstSkew = rng() % 4;
+            std::vector<FCU_SUBPIX_S> map(static_cast<size_t>(n) + uMapSkew);
+            for (FCU_SUBPIX_S &e : map) {
+                if (rng() % 16 == 0) {
+                    e.u16X = static_cast<uint16_t>(rng());
+                    e.u16Y = static_cast<uint16_t>(rng());
+                    continue;
+                }
+                // Aim at a whole source position, then add a fraction.
+                const int32_t xi = EdgeOrInside(rng, iStride);
+                const int32_t yi = EdgeOrInside(rng, iRows) - stPlane.iRow0;
+                e.u16X = Subpix((xi - static_cast<double>(stPlane.f32Ox)) * 8.0 / static_cast<double>(stPlane.f32Sx) +
+                                rng() % 8);
+                e.u16Y = Subpix(yi * 8.0 / static_cast<double>(stPlane.f32Sy) + rng() % 8);
+            }
+            std::vector<uint8_t> ref(static_cast<size_t>(n) + uDstSkew + kGuard, 0xA5);
+            std::vector<uint8_t> out(ref);
+            pfnRef(&stPlane, map.data() + uMapSkew, ref.data() + uDstSkew, n);
+            pfnSimd(&stPlane, map.data() + uMapSkew, out.data() + uDstSkew, n);
+            ASSERT_EQ(0, std::memcmp(ref.data(), out.data(), ref.size()))
+                << st.pcTarget << " width " << n << " plane " << iStride << "x" << iRows;
+        }
+    }
+}
+
+// The scaler's kernels: the horizontal pass over strips of every width
+// with steps from a sixth to five source pixels (wider steps have no
+// windows and take the portable loop), and the vertical pass on random
+// filtered rows at every fraction.
+TEST(SimdKernels, ScalerPassesMatchThePortableKernels)
+{
+    std::mt19937 rng(31);
+    for (const FCU_KERNELS_S &st : SimdTargets()) {
+        for (int32_t n : Widths()) {
+            const int32_t iStrip = n < FCU_RESIZE_STRIP ? n : FCU_RESIZE_STRIP;
+            const int32_t iSrcW = 1 + static_cast<int32_t>(rng() % (n % 4 == 0 ? 20 : 2000));
+            const int32_t iDstW = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(6 * iSrcW));
+            const int32_t iXStep = (iSrcW << FCU_RESIZE_SHIFT) / iDstW;
+            const int32_t iJ0 =
+                iDstW > iStrip ? static_cast<int32_t>(rng() % static_cast<uint32_t>(iDstW - iStrip)) : 0;
+            const int32_t iCount = iStrip < iDstW - 1 - iJ0 ? iStrip : iDstW - 1 - iJ0;
+            const std::vector<uint8_t> row = RandomPlane(rng, static_cast<size_t>(iSrcW));
+            FCU_RESIZE_COLS_S stCols;
+            if (iCount > 0 && st.pfnResizeRowH != &FCU_ResizeRowH_C) {
+                FCU_ResizeColumns(&stCols, iSrcW, iXStep, iJ0, iCount, 0);
+                std::vector<int32_t> ref(static_cast<size_t>(iCount) + kGuard, -7), out(ref);
+                FCU_ResizeRowH_C(row.data(), &stCols, iCount, ref.data());
+                st.pfnResizeRowH(row.data(), &stCols, iCount, out.data());
+                ASSERT_EQ(0, std::memcmp(ref.data(), out.data(), ref.size() * 4))
+                    << st.pcTarget << " " << iSrcW << " -> " << iDstW << " from " << iJ0;
+                FCU_ResizeColumns(&stCols, iSrcW, iXStep, iJ0, iCount, FCU_RESIZE_GRID_SHIFT);
+                std::vector<uint16_t> ref16(static_cast<size_t>(iCount) + kGuard, 7), out16(ref16);
+                FCU_ResizeRowH16_C(row.data(), &stCols, iCount, ref16.data());
+                st.pfnResizeRowH16(row.data(), &stCols, iCount, out16.data());
+                ASSERT_EQ(0, std::memcmp(ref16.data(), out16.data(), ref16.size() * 2))
+                    << st.pcTarget << " 16-bit " << iSrcW << " -> " << iDstW << " from " << iJ0;
+            }
+            std::vector<int32_t> h0(static_cast<size_t>(n) + 3), h1(h0.size());
+            for (size_t k = 0; k < h0.size(); k++) {
+                h0[k] = static_cast<int32_t>(rng() % (255 * 2048 + 1));
+                h1[k] = rng() % 4 == 0 ? h0[k] : static_cast<int32_t>(rng() % (255 * 2048 + 1));
+            }
+            const int32_t iFy = static_cast<int32_t>(rng() % 2048);
+            const size_t uSkew = rng() % 4;
+            std::vector<uint8_t> ref(static_cast<size_t>(n) + uSkew + kGuard, 0x33), out(ref);
+            FCU_ResizeRowV_C(h0.data() + uSkew % 3, h1.data() + uSkew % 3, iFy, ref.data() + uSkew, n);
+            st.pfnResizeRowV(h0.data() + uSkew % 3, h1.data() + uSkew % 3, iFy, out.data() + uSkew, n);
+            ASSERT_EQ(0, std::memcmp(ref.data(), out.data(), ref.size())) << st.pcTarget << " width " << n;
+            std::vector<uint16_t> g0(h0.size()), g1(h0.size());
+            for (size_t k = 0; k < g0.size(); k++) {
+                g0[k] = static_cast<uint16_t>(h0[k] >> FCU_RESIZE_GRID_SHIFT);
+                g1[k] = static_cast<uint16_t>(h1[k] >> FCU_RESIZE_GRID_SHIFT);
+            }
+            const int32_t iWy = static_cast<int32_t>(rng() % 17);
+            FCU_ResizeRowV16_C(g0.data() + uSkew % 3, g1.data() + uSkew % 3, iWy, ref.data() + uSkew, n);
+            st.pfnResizeRowV16(g0.data() + uSkew % 3, g1.data() + uSkew % 3, iWy, out.data() + uSkew, n);
+            ASSERT_EQ(0, std::memcmp(ref.data(), out.data(), ref.size())) << st.pcTarget << " 16-bit width " << n;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, SimdSampling, ::testing::Values(SampleCase{false}, SampleCase{true}),
+                         [](const ::testing::TestParamInfo<SampleCase> &i) {
+                             return std::string(i.param.bStretched ? "Float" : "Q3");
+                         });
+
+#endif // FCU_HAVE_HWY
+
+// The chosen table's gather is the 8-byte-store kernel, on every machine.
+TEST(KernelTable, ChosenGatherIsThePackedKernel)
+{
+    EXPECT_EQ(&FCU_GatherRow_Pack8, FCU_GetKernels()->pfnGatherRow);
+}
+
+} // namespace
