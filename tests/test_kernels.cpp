@@ -144,6 +144,8 @@ TEST(KernelTable, EveryEntryIsFilled)
         EXPECT_NE(nullptr, k->pfnResizeRowH16);
         EXPECT_NE(nullptr, k->pfnResizeRowV16);
         EXPECT_NE(nullptr, k->pfnResizeRowLast);
+        EXPECT_NE(nullptr, k->pfnPtzPolarRow);
+        EXPECT_NE(nullptr, k->pfnPtzTableRow);
         EXPECT_NE(nullptr, k->pcTarget);
     }
     EXPECT_EQ(FCU_GatherRow_C, FCU_GetPortableKernels()->pfnGatherRow);

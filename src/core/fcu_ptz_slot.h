@@ -12,11 +12,6 @@
 #define FCU_PTZ_SLOT_NUM 9
 
 
-/* Fisheye distance and angle of one view pixel before the turn towards the target. */
-typedef struct FCU_POLAR_S {
-    float f32Rho;
-    float f32Theta;
-} FCU_POLAR_S;
 
 typedef struct FCU_PTZ_SLOT_S {
     int32_t iKeyX;

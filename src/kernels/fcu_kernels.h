@@ -28,6 +28,12 @@ typedef struct FCU_SAMPLE_PLANE_S {
     float f32Ox; /* plane column of table column 0 (the crop offset) */
 } FCU_SAMPLE_PLANE_S;
 
+/* Fisheye distance and angle of one view pixel before the turn towards the target. */
+typedef struct FCU_POLAR_S {
+    float f32Rho;
+    float f32Theta;
+} FCU_POLAR_S;
+
 /* --- Table remaps (panoramas, wall view) ----------------------------------- */
 
 /* pu8Dst[i] = pu8Src[piLut[i]] for i in 0..iCount-1. Every entry already
@@ -149,6 +155,46 @@ typedef void (*FCU_RESIZE_ROW_LAST_PFN)(const uint8_t *pu8Row, uint8_t *pu8Dst, 
                                         int32_t iXStep);
 void FCU_ResizeRowLast_C(const uint8_t *pu8Row, uint8_t *pu8Dst, int32_t iSrcW, int32_t iCount, int32_t iXStep);
 
+/* --- PTZ table builders (ceiling and desktop) ------------------------------ */
+
+/* What the polar pass of a window needs besides the row: the window's size,
+ * its axis, its centre relative to the home point, the home point, the
+ * plane centre, the radius and 1 / (signed axis length). */
+typedef struct FCU_PTZ_POLAR_ROW_S {
+    int32_t iW;
+    int32_t iH;
+    int32_t iAxisX;
+    int32_t iAxisY;
+    int32_t iDx;
+    int32_t iDy;
+    int32_t iHx;
+    int32_t iHy;
+    int32_t iCx0;
+    int32_t iCy0;
+    int32_t iRadius;
+    float f32InvL;
+} FCU_PTZ_POLAR_ROW_S;
+
+/* Polar pass: fisheye distance and angle of the iW pixels of view row i
+ * (or of its pixels iFirst .. iEnd - 1 only, the _C kernel's tail form). */
+typedef void (*FCU_PTZ_POLAR_ROW_PFN)(const FCU_PTZ_POLAR_ROW_S *pstRow, int32_t i, FCU_POLAR_S *pstOut);
+void FCU_PtzPolarRow_C(const FCU_PTZ_POLAR_ROW_S *pstRow, int32_t i, FCU_POLAR_S *pstOut);
+void FCU_PtzPolarRowFrom_C(const FCU_PTZ_POLAR_ROW_S *pstRow, int32_t i, int32_t iFirst, int32_t iEnd,
+                           FCU_POLAR_S *pstOut);
+/* Table pass: the luma entries of one view row turned by f32Phi about the
+ * fisheye centre (f32Hw, f32Hh), and, with pstC not null (odd rows), the
+ * chroma entries of its odd pixels (a 2 x 2 block's comes from its
+ * bottom-right pixel). */
+typedef void (*FCU_PTZ_TABLE_ROW_PFN)(const FCU_POLAR_S *pstPolar, int32_t iCount, float f32Phi, float f32Hw,
+                                      float f32Hh, FCU_SUBPIX_S *pstY, FCU_SUBPIX_S *pstC);
+void FCU_PtzTableRow_C(const FCU_POLAR_S *pstPolar, int32_t iCount, float f32Phi, float f32Hw, float f32Hh,
+                       FCU_SUBPIX_S *pstY, FCU_SUBPIX_S *pstC);
+
+/* A position scaled to 1/8 or 1/4 pixel as a table value: truncated, and
+ * kept within the 16 bits of an entry (a position left of or above the
+ * working frame samples its first column or row, not the far edge). */
+uint16_t FCU_SubpixValue(float f32Scaled);
+
 /* --- The kernel table -------------------------------------------------------- */
 
 /* One entry per row kernel. The plane loops reach a row kernel only through
@@ -162,6 +208,8 @@ typedef struct FCU_KERNELS_S {
     FCU_RESIZE_ROW_H16_PFN pfnResizeRowH16;
     FCU_RESIZE_ROW_V16_PFN pfnResizeRowV16;
     FCU_RESIZE_ROW_LAST_PFN pfnResizeRowLast;
+    FCU_PTZ_POLAR_ROW_PFN pfnPtzPolarRow;
+    FCU_PTZ_TABLE_ROW_PFN pfnPtzTableRow;
     const char *pcTarget; /* the instruction set of the vector entries, "portable" */
 } FCU_KERNELS_S;
 

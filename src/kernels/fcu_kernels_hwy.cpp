@@ -405,6 +405,7 @@ int32_t FCU_HwyKernelsFor(int64_t i64Target, FCU_KERNELS_S *pstKernels)
     FCU_ResizeHFor(i64Target, pstKernels);
     pstKernels->pfnResizeRowV = HWY_DISPATCH_TABLE(fcu::ResizeRowV)[uIdx];
     pstKernels->pfnResizeRowV16 = HWY_DISPATCH_TABLE(fcu::ResizeRowV16)[uIdx];
+    (void)FCU_HwyPtzRowsFor(i64Target, pstKernels);
     pstKernels->pcTarget = hwy::TargetName(i64Target);
     return 0;
 }

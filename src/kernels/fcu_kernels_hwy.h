@@ -23,4 +23,8 @@ int64_t FCU_HwyTargets(void);
  * run by this CPU. */
 int32_t FCU_HwyKernelsFor(int64_t i64Target, FCU_KERNELS_S *pstTable);
 
+/* The PTZ builders' rows of one target (fcu_ptz_build_hwy.cpp), put in by
+ * FCU_HwyKernelsFor; 0, or -1 with nothing changed. */
+int32_t FCU_HwyPtzRowsFor(int64_t i64Target, FCU_KERNELS_S *pstTable);
+
 #endif /* FCU_KERNELS_HWY_H */

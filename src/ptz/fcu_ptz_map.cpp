@@ -11,14 +11,8 @@
 
 #include "base/fcu_alloc.h"
 #include "base/fcu_numeric.h"
+#include "kernels/fcu_kernels.h"
 #include "model/fcu_model.h"
-
-uint16_t FCU_SubpixValue(float f32Scaled)
-{
-    const int32_t iV = FCU_TruncF(f32Scaled);
-
-    return (uint16_t)(iV < 0 ? 0 : (iV > 65535 ? 65535 : iV));
-}
 
 static float FCU_SqrtNonNeg(float f32V)
 {
@@ -82,6 +76,7 @@ int32_t FCU_BuildPTZMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WIND
                         int32_t iDirX, int32_t iDirY)
 {
     FCU_PTZ_SLOT_S *pstSlot = &pstCtx->astPtzSlot[iSlot];
+    const FCU_KERNELS_S *pstK = FCU_GetKernels();
     const FCU_MAP_PLANE_S *pstPlane = &pstCtx->stPtzPlane.stMain;
     const int32_t w = pstWin->iW;
     const int32_t h = pstWin->iH;
@@ -99,10 +94,9 @@ int32_t FCU_BuildPTZMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WIND
     float G;
     float f32Phi;
     int32_t i;
-    int32_t j;
 
-    if (pstSlot->iMountIdx == iMountIdx && pstSlot->iKeyX == iDirX && pstSlot->iKeyY == iDirY &&
-        pstSlot->iWidth == w && pstSlot->iHeight == h && pstSlot->pstMapY != NULL && pstSlot->pstMapC != NULL) {
+    if (pstSlot->iMountIdx == iMountIdx && pstSlot->iKeyX == iDirX && pstSlot->iKeyY == iDirY && pstSlot->iWidth == w &&
+        pstSlot->iHeight == h && pstSlot->pstMapY != NULL && pstSlot->pstMapC != NULL) {
         return 0;
     }
     pstSlot->iKeyX = iDirX;
@@ -141,19 +135,11 @@ int32_t FCU_BuildPTZMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WIND
         f32Phi = (float)(6.2831852 - (double)f32Phi);
     }
 
-    if (iFresh || fabsf(pstSlot->f32PolarDist - G) > 2.0f || pstSlot->iPolarWidth != w ||
-        pstSlot->iPolarHeight != h || pstSlot->iPolarMountIdx != iMountIdx) {
+    if (iFresh || fabsf(pstSlot->f32PolarDist - G) > 2.0f || pstSlot->iPolarWidth != w || pstSlot->iPolarHeight != h ||
+        pstSlot->iPolarMountIdx != iMountIdx) {
+        const FCU_PTZ_POLAR_ROW_S stRow = {w, h, iAxisX, iAxisY, dx, dy, hx, hy, cx0, cy0, pstCtx->iRadius, f32InvL};
         for (i = 0; i < h; i++) {
-            FCU_POLAR_S *pstRow = &pstSlot->pstPolar[(ptrdiff_t)i * w];
-            for (j = 0; j < w; j++) {
-                const int32_t u = j - (w >> 1);
-                const int32_t v = i - (h >> 1);
-                const int32_t S = iAxisX * u - iAxisY * v;
-                const int32_t T = iAxisX * v + iAxisY * u;
-                const float f32Pu = (((float)dx - (float)T * f32InvL) + (float)hx) - (float)cx0;
-                const float f32Pv = (((float)S * f32InvL + (float)dy) + (float)hy) - (float)cy0;
-                FCU_PTZToPolar(f32Pu, f32Pv, pstCtx->iRadius, &pstRow[j].f32Rho, &pstRow[j].f32Theta);
-            }
+            pstK->pfnPtzPolarRow(&stRow, i, &pstSlot->pstPolar[(ptrdiff_t)i * w]);
         }
         pstSlot->f32PolarDist = G;
     }
@@ -161,14 +147,11 @@ int32_t FCU_BuildPTZMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WIND
     pstSlot->iPolarHeight = h;
     pstSlot->iPolarMountIdx = iMountIdx;
 
+    /* Odd rows also give the chroma entries, at the chroma row's stride. */
     for (i = 0; i < h; i++) {
-        const FCU_POLAR_S *pstRow = &pstSlot->pstPolar[(ptrdiff_t)i * w];
-        for (j = 0; j < w; j++) {
-            const float a = f32Phi + pstRow[j].f32Theta;
-            const float X = sinf(a) * pstRow[j].f32Rho + (float)pstCtx->iHalfWidth;
-            const float Y = cosf(a) * pstRow[j].f32Rho + (float)pstCtx->iHalfHeight;
-            FCU_StoreEntry(pstSlot, w, i, j, X, Y);
-        }
+        pstK->pfnPtzTableRow(&pstSlot->pstPolar[(ptrdiff_t)i * w], w, f32Phi, (float)pstCtx->iHalfWidth,
+                             (float)pstCtx->iHalfHeight, &pstSlot->pstMapY[(ptrdiff_t)i * w],
+                             (i & 1) ? &pstSlot->pstMapC[(ptrdiff_t)(i >> 1) * ((w + 1) >> 1)] : NULL);
     }
     return 0;
 }

@@ -16,9 +16,4 @@ int32_t FCU_BuildPTZMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WIND
 /* Wall (mount index 2), window on the wall plane. 0 or FCU_ERR_NOMEM. */
 int32_t FCU_BuildWallMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WINDOW_S *pstWin, int32_t iMountIdx);
 
-/* A position scaled to 1/8 or 1/4 pixel as a table value: truncated, and
- * kept within the 16 bits of an entry (a position left of or above the
- * working frame samples its first column or row, not the far edge). */
-uint16_t FCU_SubpixValue(float f32Scaled);
-
 #endif /* FCU_PTZ_MAP_H */
