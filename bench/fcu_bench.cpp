@@ -30,10 +30,12 @@
 #include "core/fcu_context.h"
 #include "base/fcu_numeric.h"
 #include "core/fcu_lut.h"
+#include "kernels/fcu_kernels.h"
 #include "fcu_bench_util.h"
 #include "qm_algo_fcu.h"
 
 #include "fcu_bench_floor.h"
+#include "fcu_bench_peers.h"
 
 /* What the two floors of a view are: the table views are gathers, the source
  * copy is block copies. */
@@ -72,15 +74,19 @@ static const FCU_BENCH_CFG_DEF_S g_astBenchCfgs[] = {
     {"1080x1080", 1080, 1080},
     {"2048x2048", 2048, 2048},
     {"1920x1080", 1920, 1080},
+    {"2992x2992", 2992, 2992},
 };
 #define FCU_BENCH_CFG_NUM ((int32_t)(sizeof(g_astBenchCfgs) / sizeof(g_astBenchCfgs[0])))
 
 /* Buffers start on a cache line so that runs of one build compare. */
 
 typedef struct FCU_BENCH_VIEW_S {
-    size_t uOutBytes;           /* bytes of the view's three planes */
-    std::vector<int32_t> aiOff; /* gather floor: frame offsets in output order */
-    std::string strError;       /* empty when the view and its floor are usable */
+    size_t uOutBytes;                      /* bytes of the view's three planes */
+    std::vector<int32_t> aiOff;            /* gather floor: frame offsets in output order */
+    std::string strError;                  /* empty when the view and its floor are usable */
+    std::vector<FCU_PEER_PLANE_S> astPeer; /* the floor's offsets as source coordinates, per plane */
+    void *pvPeerNearest;                   /* cv::remap nearest over them, null without OpenCV */
+    std::string strPeerError;
 } FCU_BENCH_VIEW_S;
 
 typedef struct FCU_BENCH_SETUP_S {
@@ -206,6 +212,52 @@ static int32_t FCU_BenchPanoShift(const FCU_CONTEXT_S *pstCtx, const FCU_BENCH_V
     return iShift & ~1;
 }
 
+/* The peer of a table view: the floor's frame offsets as coordinates in
+ * their planes, cv::remap nearest over maps made from them, checked to write
+ * the view's bytes (the same work as the view). */
+static void FCU_BenchSetupPeer(FCU_BENCH_SETUP_S *pstSetup, const FCU_BENCH_CFG_DEF_S *pstCfg,
+                               FCU_BENCH_VIEW_S *pstView, const std::vector<uint8_t> &au8View, int32_t iOutW,
+                               int32_t iOutWC)
+{
+    const int32_t iW = pstCfg->iWidth;
+    const int32_t iWC = (iW + 1) >> 1;
+    const int32_t iHC = (pstCfg->iHeight + 1) >> 1;
+    const int64_t aiBase[3] = {0, (int64_t)iW * pstCfg->iHeight, (int64_t)iW * pstCfg->iHeight + (int64_t)iWC * iHC};
+    size_t uAt = 0;
+    int32_t k;
+
+    pstView->astPeer.assign(3, FCU_PEER_PLANE_S());
+    for (k = 0; k < 3; k++) {
+        FCU_PEER_PLANE_S &p = pstView->astPeer[k];
+        const int32_t iPw = k == 0 ? iW : iWC;
+        size_t uStop = uAt;
+        while (uStop < pstView->aiOff.size() && (k == 2 || pstView->aiOff[uStop] < aiBase[k + 1])) {
+            uStop++;
+        }
+        p.pu8Src = pstSetup->pu8Src + aiBase[k];
+        p.iSrcW = iPw;
+        p.iSrcH = k == 0 ? pstCfg->iHeight : iHC;
+        p.pu8Dst = pstSetup->pu8Dst + uAt;
+        p.iDstW = k == 0 ? iOutW : iOutWC;
+        p.iDstH = p.iDstW > 0 ? (int32_t)((uStop - uAt) / (size_t)p.iDstW) : 0;
+        for (size_t u = uAt; u < uStop; u++) {
+            const int64_t i64In = pstView->aiOff[u] - aiBase[k];
+            p.af32X.push_back((float)(i64In % iPw));
+            p.af32Y.push_back((float)(i64In / iPw));
+        }
+        uAt = uStop;
+    }
+    pstView->pvPeerNearest = FCU_PeerRemapMake(pstView->astPeer, false, &pstView->strPeerError);
+    if (pstView->pvPeerNearest == NULL) {
+        return;
+    }
+    std::memset(pstSetup->pu8Dst, 0, pstSetup->uMaxBytes);
+    FCU_PeerRemapRun(pstView->pvPeerNearest);
+    if (std::memcmp(au8View.data(), pstSetup->pu8Dst, pstView->uOutBytes) != 0) {
+        pstView->strPeerError = "cv::remap nearest does not write the view's bytes";
+    }
+}
+
 /* Sizes and floor offsets of one view, then one frame through the view and
  * one through its floor: the floor only counts if it writes the same bytes. */
 static void FCU_BenchSetupView(FCU_BENCH_SETUP_S *pstSetup, const FCU_BENCH_CFG_DEF_S *pstCfg, int32_t iView)
@@ -220,10 +272,15 @@ static void FCU_BenchSetupView(FCU_BENCH_SETUP_S *pstSetup, const FCU_BENCH_CFG_
     std::vector<uint8_t> au8View;
     int32_t iRet;
 
+    int32_t iOutW = 0;
+    int32_t iOutWC = 0;
+
     if (pstDef->iKind == FCU_BENCH_KIND_SOURCE) {
         pstView->uOutBytes = (size_t)iBaseU + 2 * (size_t)(iBaseU / 4);
     } else if (pstDef->iKind == FCU_BENCH_KIND_LOOKUP) {
         const FCU_MAP_PLANE_S *pstMain = &pstCtx->astMapTable[FCU_MOUNT_IDX_WALL].stMain;
+        iOutW = pstMain->iWidth;
+        iOutWC = pstMain->iWidthC;
         pstView->uOutBytes = FCU_BenchPlaneBytes(pstMain);
         pstView->aiOff.reserve(pstView->uOutBytes);
         FCU_BenchAppendPlane(pstView->aiOff, pstDef->iKind, pstMain->pstLutY, pstMain->iWidth, pstMain->iHeight, 0, 0);
@@ -236,6 +293,9 @@ static void FCU_BenchSetupView(FCU_BENCH_SETUP_S *pstSetup, const FCU_BENCH_CFG_
         const FCU_MAP_TABLE_S *pstTable = &pstCtx->astMapTable[FCU_MOUNT_IDX_CEILING];
         const FCU_MAP_PLANE_S *pstAux = &pstTable->stAux;
         const int32_t iShift = FCU_BenchPanoShift(pstCtx, pstDef);
+        /* The two-half view's planes are half as wide and twice as high. */
+        iOutW = pstDef->iKind == FCU_BENCH_KIND_PANO180 ? pstAux->iWidth >> 1 : pstAux->iWidth;
+        iOutWC = pstDef->iKind == FCU_BENCH_KIND_PANO180 ? pstAux->iWidthC >> 1 : pstAux->iWidthC;
         pstView->uOutBytes = FCU_BenchPlaneBytes(pstAux);
         pstView->aiOff.reserve(pstView->uOutBytes);
         FCU_BenchAppendPlane(pstView->aiOff, pstDef->iKind, pstTable->stMain.pstLutY, pstAux->iWidth, pstAux->iHeight,
@@ -268,7 +328,9 @@ static void FCU_BenchSetupView(FCU_BENCH_SETUP_S *pstSetup, const FCU_BENCH_CFG_
     FCU_BenchGatherFloor(pstSetup->pu8Src, pstView->aiOff.data(), pstSetup->pu8Dst, (ptrdiff_t)pstView->aiOff.size());
     if (std::memcmp(au8View.data(), pstSetup->pu8Dst, pstView->uOutBytes) != 0) {
         pstView->strError = "gather floor does not write the view's bytes";
+        return;
     }
+    FCU_BenchSetupPeer(pstSetup, pstCfg, pstView, au8View, iOutW, iOutWC);
 }
 
 /* Handle, frame and buffers of one configuration; every view's floor. */
@@ -334,6 +396,10 @@ static void FCU_BenchRelease(void)
         std::free(pstSetup->pu8Src);
         std::free(pstSetup->pu8Dst);
         std::free(pstSetup->pu8Copy);
+        for (FCU_BENCH_VIEW_S &stView : pstSetup->astView) {
+            FCU_PeerRemapFree(stView.pvPeerNearest);
+            stView.pvPeerNearest = NULL;
+        }
         pstSetup->pvHandle = NULL;
         pstSetup->pu8Src = NULL;
         pstSetup->pu8Dst = NULL;
@@ -484,6 +550,49 @@ static void FCU_BenchRatio(benchmark::State &state, int32_t iCfg, int32_t iView)
     state.SetLabel(iGather ? "time: view; floor: gather" : "time: view; floor: memcpy");
 }
 
+/* The view beside cv::remap nearest over the same tables (x_cv_nearest is
+ * view / peer), or beside itself with the portable kernels forced
+ * (x_portable is view / portable view). */
+static void FCU_BenchPeer(benchmark::State &state, int32_t iCfg, int32_t iView, int32_t iPortable)
+{
+    FCU_BENCH_SETUP_S *pstSetup = FCU_BenchPrepare(state, iCfg, iView);
+    const FCU_PROC_PARAM_S stReq = FCU_BenchProcParam(&g_astBenchViews[iView]);
+    FCU_IMAGE_S stDst = {};
+    int32_t iRet = 0;
+
+    if (pstSetup == NULL) {
+        return;
+    }
+    const FCU_BENCH_VIEW_S *pstView = &pstSetup->astView[iView];
+    if (!iPortable && pstView->pvPeerNearest == NULL) {
+        state.SkipWithError(pstView->strPeerError.c_str());
+        return;
+    }
+    auto fnView = [&]() {
+        iRet |= FCU_BenchProcess(pstSetup, &g_astBenchCfgs[iCfg], &stReq, &stDst);
+        benchmark::DoNotOptimize(iRet);
+        benchmark::ClobberMemory();
+    };
+    auto fnOther = [&]() {
+        if (iPortable) {
+            FCU_ForcePortableKernels(1);
+            iRet |= FCU_BenchProcess(pstSetup, &g_astBenchCfgs[iCfg], &stReq, &stDst);
+            FCU_ForcePortableKernels(0);
+        } else {
+            FCU_PeerRemapRun(pstView->pvPeerNearest);
+        }
+        benchmark::DoNotOptimize(pstSetup->pu8Dst);
+        benchmark::ClobberMemory();
+    };
+    FCU_BenchPaired(state, fnView, fnOther, iPortable ? "portable" : "cv_nearest");
+    if (iRet != 0) {
+        state.SkipWithError("QmAlgo_FCU_Process failed");
+        return;
+    }
+    FCU_BenchSetBytes(state, pstView->uOutBytes);
+    state.SetLabel(iPortable ? "time: view; other: view, portable kernels" : "time: view; other: cv::remap nearest");
+}
+
 /* Bytes of the tables a handle holds: both 360-degree records and the lookup
  * view, luma and chroma each. */
 static size_t FCU_BenchTableBytes(const FCU_CONTEXT_S *pstCtx)
@@ -553,6 +662,16 @@ static void FCU_BenchRegister(void)
             }
             benchmark::RegisterBenchmark(("Floor/memcpy/" + strView + "/" + strCfg).c_str(), FCU_BenchFloorMemcpy, c, v)
                 ->Unit(benchmark::kMicrosecond);
+            if (g_astBenchViews[v].iKind != FCU_BENCH_KIND_SOURCE) {
+                benchmark::RegisterBenchmark(("Peer/cv_nearest/" + strView + "/" + strCfg).c_str(), FCU_BenchPeer, c, v,
+                                             0)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMicrosecond);
+                benchmark::RegisterBenchmark(("Peer/portable/" + strView + "/" + strCfg).c_str(), FCU_BenchPeer, c, v,
+                                             1)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMicrosecond);
+            }
             benchmark::RegisterBenchmark(("Ratio/" + strView + "/" + strCfg).c_str(), FCU_BenchRatio, c, v)
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);

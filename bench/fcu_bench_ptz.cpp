@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "core/fcu_context.h"
+#include "kernels/fcu_kernels.h"
 #include "base/fcu_numeric.h"
 #include "ptz/fcu_ptz_place.h"
 #include "core/fcu_geometry.h"
@@ -54,6 +55,7 @@
 #include "qm_algo_fcu.h"
 
 #include "fcu_bench_floor.h"
+#include "fcu_bench_peers.h"
 
 /* The request of every PTZ view: 640 x 480 asked for, three quarters of the
  * height used, zoom 1, so the window and the result are 640 x 360. */
@@ -69,7 +71,6 @@
 #define FCU_PTZB_SLOT_TURN 6
 #define FCU_PTZB_SLOT_FULL 7
 #define FCU_PTZB_SLOT_WALL 8
-
 
 typedef struct FCU_PTZB_VIEW_DEF_S {
     const char *pcName;
@@ -93,6 +94,8 @@ typedef struct FCU_PTZB_CFG_DEF_S {
 static const FCU_PTZB_CFG_DEF_S g_astPtzCfgs[] = {
     {"1080x1080", 1080, 1080},
     {"2048x2048", 2048, 2048},
+    {"1920x1080", 1920, 1080}, /* elliptic: the float sampler */
+    {"2992x2992", 2992, 2992},
 };
 #define FCU_PTZB_CFG_NUM ((int32_t)(sizeof(g_astPtzCfgs) / sizeof(g_astPtzCfgs[0])))
 
@@ -101,6 +104,9 @@ typedef struct FCU_PTZB_VIEW_S {
     size_t uOutBytes;
     std::vector<int32_t> aiOff; /* gather floor: frame offsets in output order */
     std::string strError;
+    std::vector<FCU_PEER_PLANE_S> astPeer; /* the tables' positions in source pixels, per plane */
+    void *pvPeerLinear;                    /* cv::remap INTER_LINEAR over them, null without OpenCV */
+    std::string strPeerError;
 } FCU_PTZB_VIEW_S;
 
 typedef struct FCU_PTZB_SETUP_S {
@@ -325,6 +331,28 @@ static void FCU_PtzbSetupView(FCU_PTZB_SETUP_S *pstSetup, const FCU_PTZB_CFG_DEF
     } else if (i64Bad != 0) {
         pstView->strError = std::to_string(i64Bad) + " view bytes lie outside the neighbourhood the floor reads";
     }
+
+    /* The peer: the sampler's own source positions as float maps (cv::remap
+     * quantises them to 1/32 pixel), one plane each, the same output. */
+    pstView->astPeer.assign(3, FCU_PEER_PLANE_S());
+    for (i = 0; i < 3; i++) {
+        FCU_PEER_PLANE_S &p = pstView->astPeer[i];
+        const FCU_PTZB_PLANE_S *pstP = i == 0 ? &stY : &stC;
+        const FCU_SUBPIX_S *pstMap = i == 0 ? pstSlot->pstMapY : pstSlot->pstMapC;
+        const int32_t iN = i == 0 ? w * h : (w >> 1) * (h >> 1);
+        const size_t uBase = i == 0 ? 0 : (size_t)iLuma + (size_t)(i - 1) * (size_t)(iLuma / 4);
+        p.pu8Src = pstSetup->pu8Src + uBase;
+        p.iSrcW = pstP->iStride;
+        p.iSrcH = pstP->iRows;
+        p.pu8Dst = pstSetup->pu8Dst + (i == 0 ? 0 : (size_t)w * h + (size_t)(i - 1) * (size_t)((w >> 1) * (h >> 1)));
+        p.iDstW = i == 0 ? w : w >> 1;
+        p.iDstH = i == 0 ? h : h >> 1;
+        for (int32_t k = 0; k < iN; k++) {
+            p.af32X.push_back(((float)pstMap[k].u16X * pstP->f32Sx) * 0.125f + pstP->f32Ox);
+            p.af32Y.push_back(((float)pstMap[k].u16Y * pstP->f32Sy) * 0.125f + (float)pstP->iRow0);
+        }
+    }
+    pstView->pvPeerLinear = FCU_PeerRemapMake(pstView->astPeer, true, &pstView->strPeerError);
 }
 
 static FCU_PTZB_SETUP_S *FCU_PtzbSetup(int32_t iCfg)
@@ -414,6 +442,10 @@ static void FCU_PtzbRelease(void)
         }
         std::free(pstSetup->pu8Src);
         std::free(pstSetup->pu8Dst);
+        for (FCU_PTZB_VIEW_S &stView : pstSetup->astView) {
+            FCU_PeerRemapFree(stView.pvPeerLinear);
+            stView.pvPeerLinear = NULL;
+        }
         pstSetup->pvHandle = NULL;
         pstSetup->pu8Src = NULL;
         pstSetup->pu8Dst = NULL;
@@ -502,49 +534,6 @@ static void FCU_PtzbSetBytes(benchmark::State &state, size_t uBytes)
     state.counters["out_bytes"] = benchmark::Counter((double)uBytes);
 }
 
-/*
- * Two pieces of work in one loop, in alternating order, each timed on its
- * own: both see the same machine state, so their ratio holds even when the
- * machine drifts between separate benchmarks. The reported time is the
- * first piece's; counter <pcOther>_us is the second's time per iteration
- * and x_<pcOther> the quotient first / second.
- */
-static void FCU_PtzbPaired(benchmark::State &state, const std::function<void()> &fnFirst,
-                           const std::function<void()> &fnSecond, const char *pcOther)
-{
-    typedef std::chrono::steady_clock FCU_CLOCK;
-    double d64First = 0.0;
-    double d64Second = 0.0;
-    int64_t i64Iter = 0;
-
-    for (auto _ : state) {
-        const int32_t iFirstFirst = (i64Iter & 1) == 0;
-        const FCU_CLOCK::time_point t0 = FCU_CLOCK::now();
-        if (iFirstFirst) {
-            fnFirst();
-        } else {
-            fnSecond();
-        }
-        const FCU_CLOCK::time_point t1 = FCU_CLOCK::now();
-        if (iFirstFirst) {
-            fnSecond();
-        } else {
-            fnFirst();
-        }
-        const FCU_CLOCK::time_point t2 = FCU_CLOCK::now();
-        const double d64A = std::chrono::duration<double>(t1 - t0).count();
-        const double d64B = std::chrono::duration<double>(t2 - t1).count();
-        const double d64ThisFirst = iFirstFirst ? d64A : d64B;
-        d64First += d64ThisFirst;
-        d64Second += iFirstFirst ? d64B : d64A;
-        state.SetIterationTime(d64ThisFirst);
-        i64Iter++;
-    }
-    state.counters[std::string(pcOther) + "_us"] =
-        benchmark::Counter(d64Second * 1e6, benchmark::Counter::kAvgIterations);
-    state.counters[std::string("x_") + pcOther] = benchmark::Counter(d64Second > 0.0 ? d64First / d64Second : 0.0);
-}
-
 /* The repeated identical request: the channel's tables are reused. */
 static void FCU_PtzbView(benchmark::State &state, int32_t iCfg, int32_t iView)
 {
@@ -600,7 +589,7 @@ static void FCU_PtzbRatio(benchmark::State &state, int32_t iCfg, int32_t iView)
     }
     const FCU_PTZB_VIEW_S *pstView = &pstSetup->astView[iView];
     FCU_PtzbProbeStart(&stProbe, pstSetup, iView);
-    FCU_PtzbPaired(
+    FCU_BenchPaired(
         state,
         [&]() {
             iRet |= FCU_PtzbProcess(pstSetup, &g_astPtzCfgs[iCfg], &pstView->stReq);
@@ -624,6 +613,50 @@ static void FCU_PtzbRatio(benchmark::State &state, int32_t iCfg, int32_t iView)
     state.SetLabel("time: repeated request; floor: gather");
 }
 
+/* The request beside cv::remap INTER_LINEAR over the same positions
+ * (x_cv_linear is request / peer), or beside itself with the portable
+ * kernels forced (x_portable). */
+static void FCU_PtzbPeer(benchmark::State &state, int32_t iCfg, int32_t iView, int32_t iPortable)
+{
+    FCU_PTZB_SETUP_S *pstSetup = FCU_PtzbPrepareView(state, iCfg, iView);
+    int32_t iRet = 0;
+
+    if (pstSetup == NULL) {
+        return;
+    }
+    const FCU_PTZB_VIEW_S *pstView = &pstSetup->astView[iView];
+    if (!iPortable && pstView->pvPeerLinear == NULL) {
+        state.SkipWithError(pstView->strPeerError.c_str());
+        return;
+    }
+    FCU_BenchPaired(
+        state,
+        [&]() {
+            iRet |= FCU_PtzbProcess(pstSetup, &g_astPtzCfgs[iCfg], &pstView->stReq);
+            benchmark::DoNotOptimize(iRet);
+            benchmark::ClobberMemory();
+        },
+        [&]() {
+            if (iPortable) {
+                FCU_ForcePortableKernels(1);
+                iRet |= FCU_PtzbProcess(pstSetup, &g_astPtzCfgs[iCfg], &pstView->stReq);
+                FCU_ForcePortableKernels(0);
+            } else {
+                FCU_PeerRemapRun(pstView->pvPeerLinear);
+            }
+            benchmark::DoNotOptimize(pstSetup->pu8Dst);
+            benchmark::ClobberMemory();
+        },
+        iPortable ? "portable" : "cv_linear");
+    if (iRet != 0) {
+        state.SkipWithError("QmAlgo_FCU_Process failed");
+        return;
+    }
+    FCU_PtzbSetBytes(state, pstView->uOutBytes);
+    state.SetLabel(iPortable ? "time: request; other: request, portable kernels"
+                             : "time: request; other: cv::remap INTER_LINEAR 16SC2");
+}
+
 /* The request against the bare render through the same tables. */
 static void FCU_PtzbRatioRemap(benchmark::State &state, int32_t iCfg, int32_t iView)
 {
@@ -644,7 +677,7 @@ static void FCU_PtzbRatioRemap(benchmark::State &state, int32_t iCfg, int32_t iV
     FCU_IMAGE_S stTarget = {0, 0, pstSetup->pu8Dst, pu8U, pu8U + (FCU_PTZB_VIEW_W / 2) * (FCU_PTZB_VIEW_H / 2)};
     FCU_PtzbProbeStart(&stProbe, pstSetup, iView);
     const FCU_PTZ_SLOT_S *pstSlot = stProbe.pstSlot;
-    FCU_PtzbPaired(
+    FCU_BenchPaired(
         state,
         [&]() {
             iRet |= FCU_PtzbProcess(pstSetup, pstCfg, &pstView->stReq);
@@ -791,7 +824,7 @@ static void FCU_PtzbRatioTurn(benchmark::State &state, int32_t iCfg)
     FCU_PTZB_BUILDER_S stFull = FCU_PtzbBuilder(pstSetup, FCU_PTZB_BUILD_FULL);
     iRet |= FCU_PtzbBuildOnce(&stTurn);
     iRet |= FCU_PtzbBuildOnce(&stFull);
-    FCU_PtzbPaired(
+    FCU_BenchPaired(
         state,
         [&]() {
             iRet |= FCU_PtzbBuildOnce(&stTurn);
@@ -812,7 +845,8 @@ static void FCU_PtzbRatioTurn(benchmark::State &state, int32_t iCfg)
 }
 
 /* The scaler alone, on seeded planes. */
-static void FCU_PtzbResize(benchmark::State &state, int32_t iSrcW, int32_t iSrcH, int32_t iDstW, int32_t iDstH)
+static void FCU_PtzbResize(benchmark::State &state, int32_t iSrcW, int32_t iSrcH, int32_t iDstW, int32_t iDstH,
+                           int32_t iPeer)
 {
     const size_t uSrcBytes = FCU_PtzbImageBytes(iSrcW, iSrcH);
     const size_t uDstBytes = FCU_PtzbImageBytes(iDstW, iDstH);
@@ -833,10 +867,32 @@ static void FCU_PtzbResize(benchmark::State &state, int32_t iSrcW, int32_t iSrcH
     const FCU_IMAGE_S stSrc = {iSrcW, iSrcH, pu8Src, pu8Src + (size_t)iSrcW * iSrcH,
                                pu8Src + (size_t)iSrcW * iSrcH + uSrcC};
     FCU_IMAGE_S stDst = {0, 0, pu8Dst, pu8Dst + (size_t)iDstW * iDstH, pu8Dst + (size_t)iDstW * iDstH + uDstC};
-    for (auto _ : state) {
+    auto fnOurs = [&]() {
         iRet |= FCU_ResizeImage(&stSrc, &stDst, iDstW, iDstH);
         benchmark::DoNotOptimize(iRet);
         benchmark::ClobberMemory();
+    };
+    if (iPeer == 0) {
+        for (auto _ : state) {
+            fnOurs();
+        }
+    } else if (iPeer == 1 && !FCU_PeerHaveLibyuv()) {
+        state.SkipWithError("built without libyuv");
+    } else {
+        FCU_BenchPaired(
+            state, fnOurs,
+            [&]() {
+                if (iPeer == 1) {
+                    iRet |= FCU_PeerScaleI420(pu8Src, iSrcW, iSrcH, pu8Dst, iDstW, iDstH);
+                } else {
+                    FCU_ForcePortableKernels(1);
+                    iRet |= FCU_ResizeImage(&stSrc, &stDst, iDstW, iDstH);
+                    FCU_ForcePortableKernels(0);
+                }
+                benchmark::DoNotOptimize(pu8Dst);
+                benchmark::ClobberMemory();
+            },
+            iPeer == 1 ? "libyuv" : "portable");
     }
     std::free(pu8Src);
     std::free(pu8Dst);
@@ -860,6 +916,12 @@ static void FCU_PtzbRegister(void)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("Floor/gather/" + strView + "/" + strCfg).c_str(), FCU_PtzbFloor, c, v)
                 ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("Peer/cv_linear/" + strView + "/" + strCfg).c_str(), FCU_PtzbPeer, c, v, 0)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("Peer/portable/" + strView + "/" + strCfg).c_str(), FCU_PtzbPeer, c, v, 1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("Ratio/" + strView + "/" + strCfg).c_str(), FCU_PtzbRatio, c, v)
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
@@ -880,9 +942,20 @@ static void FCU_PtzbRegister(void)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::RegisterBenchmark("Resize/744x428_640x360", FCU_PtzbResize, 744, 428, 640, 360)
+    for (int32_t iPeer = 1; iPeer <= 2; iPeer++) {
+        const std::string strPeer = iPeer == 1 ? "Peer/libyuv/" : "Peer/portable/";
+        benchmark::RegisterBenchmark((strPeer + "Resize/744x428_640x360").c_str(), FCU_PtzbResize, 744, 428, 640, 360,
+                                     iPeer)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((strPeer + "Resize/640x360_1280x720").c_str(), FCU_PtzbResize, 640, 360, 1280, 720,
+                                     iPeer)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("Resize/744x428_640x360", FCU_PtzbResize, 744, 428, 640, 360, 0)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Resize/640x360_1280x720", FCU_PtzbResize, 640, 360, 1280, 720)
+    benchmark::RegisterBenchmark("Resize/640x360_1280x720", FCU_PtzbResize, 640, 360, 1280, 720, 0)
         ->Unit(benchmark::kMicrosecond);
 }
 
