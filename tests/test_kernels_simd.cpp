@@ -152,7 +152,20 @@ TEST_P(SimdSampling, MatchesThePortableKernel)
             const size_t uMapSkew = rng() % 4;
             const size_t uDstSkew = rng() % 4;
             std::vector<FCU_SUBPIX_S> map(static_cast<size_t>(n) + uMapSkew);
+            // Half the rows walk smoothly, as view rows do (neighbouring
+            // pixels sample neighbouring source pixels, to the plane's edges
+            // and past them); the others jump at random.
+            const bool bSmooth = rng() % 2 == 0;
+            double dX = EdgeOrInside(rng, iStride) * 8.0, dY = EdgeOrInside(rng, iRows) * 8.0;
+            const double dStepX = (rng() % 2 ? 1.0 : -1.0) * (4.0 + rng() % 9), dStepY = (rng() % 7) - 3.0;
             for (FCU_SUBPIX_S &e : map) {
+                if (bSmooth) {
+                    e.u16X = Subpix(dX / static_cast<double>(stPlane.f32Sx));
+                    e.u16Y = Subpix(dY / static_cast<double>(stPlane.f32Sy));
+                    dX += dStepX;
+                    dY += dStepY;
+                    continue;
+                }
                 if (rng() % 16 == 0) {
                     e.u16X = static_cast<uint16_t>(rng());
                     e.u16Y = static_cast<uint16_t>(rng());

@@ -26,6 +26,10 @@
 
 #include "kernels/fcu_kernels_hwy.h"
 
+#ifndef HWY_MAX_LANES_I32
+#    define HWY_MAX_LANES_I32 64 /* 2048-bit vectors at most */
+#endif
+
 HWY_BEFORE_NAMESPACE();
 namespace fcu {
 namespace HWY_NAMESPACE {
@@ -74,7 +78,7 @@ HWY_INLINE bool RowIsOrdinary(const FCU_SAMPLE_PLANE_S *pstPlane)
 /* The upper-left byte offsets of a group's neighbourhoods at whole
  * positions (xi, yi) of an ordinary row, or false when any 2 x 2 block
  * leaves the plane. */
-HWY_INLINE bool InteriorOffsets(const FCU_SAMPLE_PLANE_S *pstPlane, VI viXi, VI viYi, VI *pviOff)
+HWY_INLINE bool InteriorOffsets(const FCU_SAMPLE_PLANE_S *pstPlane, VI viXi, VI viYi, VI *pviOff, VI *pviRow)
 {
     const DI di;
     const VI viRow = hn::Add(viYi, hn::Set(di, pstPlane->iRow0));
@@ -84,13 +88,109 @@ HWY_INLINE bool InteriorOffsets(const FCU_SAMPLE_PLANE_S *pstPlane, VI viXi, VI 
         return false;
     }
     *pviOff = hn::Add(hn::Mul(viRow, hn::Set(di, pstPlane->iStride)), viXi);
+    *pviRow = viRow;
     return true;
 }
+
+/* Byte shuffles work within 16-byte blocks: kernels that shuffle source
+ * windows need the number of blocks per vector at compile time (none on
+ * the scalable targets, which keep the other paths). */
+#undef FCU_RESIZE_BLOCKS
+#if HWY_TARGET == HWY_AVX2
+#    define FCU_RESIZE_BLOCKS 2
+#elif HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+#    define FCU_RESIZE_BLOCKS 4
+#elif HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_NEON
+#    define FCU_RESIZE_BLOCKS 1
+#else
+#    define FCU_RESIZE_BLOCKS 0
+#endif
+
+#if FCU_RESIZE_BLOCKS > 0
+using D8Full = hn::Repartition<uint8_t, DI>;
+
+/* The windows of FCU_RESIZE_BLOCKS consecutive groups, one per 16-byte block. */
+HWY_INLINE hn::Vec<D8Full> LoadWindows(const uint8_t *pu8Row, const int32_t *piWin)
+{
+    const hn::Full128<uint8_t> d128;
+#    if FCU_RESIZE_BLOCKS == 1
+    return hn::LoadU(d128, pu8Row + piWin[0]);
+#    elif FCU_RESIZE_BLOCKS == 2
+    const D8Full d8;
+    return hn::Combine(d8, hn::LoadU(d128, pu8Row + piWin[1]), hn::LoadU(d128, pu8Row + piWin[0]));
+#    else
+    const D8Full d8;
+    const hn::Half<D8Full> d256;
+    return hn::Combine(d8, hn::Combine(d256, hn::LoadU(d128, pu8Row + piWin[3]), hn::LoadU(d128, pu8Row + piWin[2])),
+                       hn::Combine(d256, hn::LoadU(d128, pu8Row + piWin[1]), hn::LoadU(d128, pu8Row + piWin[0])));
+#    endif
+}
+#endif
 
 /* The four bytes of each lane's neighbourhood, as 32-bit integers. */
 struct Quad {
     VI p00, p01, p10, p11;
 };
+
+/* The same from 16-byte windows of source rows instead of gathers, when
+ * every 4-lane block's neighbourhoods lie within 16 columns and two
+ * consecutive upper rows (the usual case: neighbouring view pixels sample
+ * neighbouring source pixels). Three windows per block, rows r, r + 1 and
+ * r + 2 from the block's leftmost column (no further right than 16 bytes
+ * before the row's end), and one byte shuffle each; r + 2 must be a row of
+ * the plane. False, with nothing read, when a block does not fit. */
+HWY_INLINE bool LoadQuadWindows(const FCU_SAMPLE_PLANE_S *pstPlane, VI viXi, VI viRow, Quad *pstQ)
+{
+#if FCU_RESIZE_BLOCKS > 0
+    const DI di;
+    const D8Full d8;
+    const int32_t n = static_cast<int32_t>(hn::Lanes(di));
+    const int32_t iStride = pstPlane->iStride;
+    const VI viXMin =
+        hn::Min(hn::Min(viXi, hn::Shuffle1032(viXi)), hn::Shuffle2301(hn::Min(viXi, hn::Shuffle1032(viXi))));
+    const VI viRMin =
+        hn::Min(hn::Min(viRow, hn::Shuffle1032(viRow)), hn::Shuffle2301(hn::Min(viRow, hn::Shuffle1032(viRow))));
+    const VI viBase = hn::Min(viXMin, hn::Set(di, iStride - FCU_RESIZE_WINDOW));
+    const VI viDx = hn::Sub(viXi, viBase);
+    const VI viDr = hn::Sub(viRow, viRMin);
+    HWY_ALIGN int32_t aiBase[HWY_MAX_LANES_I32];
+    HWY_ALIGN int32_t aiRow[HWY_MAX_LANES_I32];
+    int32_t aiOff[4];
+
+    if (iStride < FCU_RESIZE_WINDOW ||
+        !hn::AllTrue(di,
+                     hn::And(hn::And(hn::Lt(viDx, hn::Set(di, FCU_RESIZE_WINDOW - 1)), hn::Lt(viDr, hn::Set(di, 2))),
+                             hn::Lt(viRMin, hn::Set(di, pstPlane->iRows - 2))))) {
+        return false;
+    }
+    hn::Store(viBase, di, aiBase);
+    hn::Store(viRMin, di, aiRow);
+    for (int32_t b = 0; b < n / 4; b++) {
+        aiOff[b] = aiRow[4 * b] * iStride + aiBase[4 * b];
+    }
+    const uint8_t *pu8 = pstPlane->pu8Plane;
+    /* Bytes dx and dx + 1 of the window into the two low bytes of each lane. */
+    const auto vIdx = hn::BitCast(d8, hn::Add(hn::Add(viDx, hn::ShiftLeft<8>(viDx)), hn::Set(di, 0x80800100)));
+    const VI viS0 = hn::BitCast(di, hn::TableLookupBytesOr0(LoadWindows(pu8, aiOff), vIdx));
+    const VI viS1 = hn::BitCast(di, hn::TableLookupBytesOr0(LoadWindows(pu8 + iStride, aiOff), vIdx));
+    const VI viS2 = hn::BitCast(di, hn::TableLookupBytesOr0(LoadWindows(pu8 + 2 * (ptrdiff_t)iStride, aiOff), vIdx));
+    const auto mLower = hn::Eq(viDr, hn::Set(di, 1));
+    const VI viTop = hn::IfThenElse(mLower, viS1, viS0);
+    const VI viBottom = hn::IfThenElse(mLower, viS2, viS1);
+    const VI viMask = hn::Set(di, 0xFF);
+    pstQ->p00 = hn::And(viTop, viMask);
+    pstQ->p01 = hn::ShiftRight<8>(viTop);
+    pstQ->p10 = hn::And(viBottom, viMask);
+    pstQ->p11 = hn::ShiftRight<8>(viBottom);
+    return true;
+#else
+    (void)pstPlane;
+    (void)viXi;
+    (void)viRow;
+    (void)pstQ;
+    return false;
+#endif
+}
 
 HWY_INLINE Quad LoadQuad(const FCU_SAMPLE_PLANE_S *pstPlane, VI viOff)
 {
@@ -109,6 +209,17 @@ HWY_INLINE Quad LoadQuad(const FCU_SAMPLE_PLANE_S *pstPlane, VI viOff)
     q.p10 = hn::BitCast(di, hn::And(hn::ShiftRight<16>(vuBottom), vuMask));
     q.p11 = hn::BitCast(di, hn::ShiftRight<24>(vuBottom));
     return q;
+}
+
+/* The neighbourhoods of a group, from windows where they fit, else gathered. */
+HWY_INLINE Quad LoadNeighbourhoods(const FCU_SAMPLE_PLANE_S *pstPlane, VI viXi, VI viRow, VI viOff)
+{
+    Quad q;
+
+    if (LoadQuadWindows(pstPlane, viXi, viRow, &q)) {
+        return q;
+    }
+    return LoadQuad(pstPlane, viOff);
 }
 
 /* The table entries of a group: x and y in 1/8 pixel, as 32-bit integers. */
@@ -140,15 +251,17 @@ void SampleRowBilinearQ3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S 
         VI viX;
         VI viY;
         VI viOff;
+        VI viRow;
 
         LoadEntries(pstMap + i, &viX, &viY);
-        if (!InteriorOffsets(pstPlane, hn::Add(hn::ShiftRight<3>(viX), viOx), hn::ShiftRight<3>(viY), &viOff)) {
+        const VI viXi = hn::Add(hn::ShiftRight<3>(viX), viOx);
+        if (!InteriorOffsets(pstPlane, viXi, hn::ShiftRight<3>(viY), &viOff, &viRow)) {
             FCU_SampleRowBilinearQ3_C(pstPlane, pstMap + i, pu8Dst + i, n);
             continue;
         }
         const VI viFx = hn::And(viX, viSeven);
         const VI viFy = hn::And(viY, viSeven);
-        const Quad q = LoadQuad(pstPlane, viOff);
+        const Quad q = LoadNeighbourhoods(pstPlane, viXi, viRow, viOff);
         const VI viTop = hn::Add(hn::Mul(hn::Sub(q.p01, q.p00), viFx), hn::ShiftLeft<3>(q.p00));
         const VI viBottom = hn::Add(hn::Mul(hn::Sub(q.p11, q.p10), viFx), hn::ShiftLeft<3>(q.p10));
         StoreBytes(hn::ShiftRight<6>(hn::Add(hn::Mul(hn::Sub(viBottom, viTop), viFy), hn::ShiftLeft<3>(viTop))),
@@ -176,6 +289,7 @@ void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *p
         VI viX;
         VI viY;
         VI viOff;
+        VI viRow;
 
         LoadEntries(pstMap + i, &viX, &viY);
         const VF x = hn::Add(hn::Mul(hn::Mul(hn::ConvertTo(df, viX), vfSx), vfEighth), vfOx);
@@ -184,13 +298,13 @@ void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *p
          * ordinary row are not negative and convert exactly. */
         const VI viXi = hn::ConvertTo(di, x);
         const VI viYi = hn::ConvertTo(di, y);
-        if (!InteriorOffsets(pstPlane, viXi, viYi, &viOff)) {
+        if (!InteriorOffsets(pstPlane, viXi, viYi, &viOff, &viRow)) {
             FCU_SampleRowBilinear_C(pstPlane, pstMap + i, pu8Dst + i, n);
             continue;
         }
         const VF fx = hn::Sub(x, hn::ConvertTo(df, viXi));
         const VF fy = hn::Sub(y, hn::ConvertTo(df, viYi));
-        const Quad q = LoadQuad(pstPlane, viOff);
+        const Quad q = LoadNeighbourhoods(pstPlane, viXi, viRow, viOff);
         const VF p00 = hn::ConvertTo(df, q.p00);
         const VF p01 = hn::ConvertTo(df, q.p01);
         const VF p10 = hn::ConvertTo(df, q.p10);
@@ -202,40 +316,7 @@ void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *p
     FCU_SampleRowBilinear_C(pstPlane, pstMap + i, pu8Dst + i, iCount - i);
 }
 
-/* The scaler's horizontal pass: per group of four columns one load of the
- * group's 16-byte window and one byte shuffle that puts p0 | p1 << 8 in
- * each 32-bit lane. */
-#undef FCU_RESIZE_BLOCKS
-#if HWY_TARGET == HWY_AVX2
-#    define FCU_RESIZE_BLOCKS 2
-#elif HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
-#    define FCU_RESIZE_BLOCKS 4
-#elif HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_NEON
-#    define FCU_RESIZE_BLOCKS 1
-#else
-#    define FCU_RESIZE_BLOCKS 0
-#endif
-
 #if FCU_RESIZE_BLOCKS > 0
-using D8Full = hn::Repartition<uint8_t, DI>;
-
-/* The windows of FCU_RESIZE_BLOCKS consecutive groups, one per 16-byte block. */
-HWY_INLINE hn::Vec<D8Full> LoadWindows(const uint8_t *pu8Row, const int32_t *piWin)
-{
-    const hn::Full128<uint8_t> d128;
-#    if FCU_RESIZE_BLOCKS == 1
-    return hn::LoadU(d128, pu8Row + piWin[0]);
-#    elif FCU_RESIZE_BLOCKS == 2
-    const D8Full d8;
-    return hn::Combine(d8, hn::LoadU(d128, pu8Row + piWin[1]), hn::LoadU(d128, pu8Row + piWin[0]));
-#    else
-    const D8Full d8;
-    const hn::Half<D8Full> d256;
-    return hn::Combine(d8, hn::Combine(d256, hn::LoadU(d128, pu8Row + piWin[3]), hn::LoadU(d128, pu8Row + piWin[2])),
-                       hn::Combine(d256, hn::LoadU(d128, pu8Row + piWin[1]), hn::LoadU(d128, pu8Row + piWin[0])));
-#    endif
-}
-
 /* p0 * w0 + p1 * w1 for a vector of columns from j: the window shuffle puts
  * p0 and p1 in the two 16-bit halves of each lane, and one widening
  * multiply-add of the halves with the column's weights sums them (exact
