@@ -5,8 +5,10 @@ builds and the scaler. Run the benchmark with --benchmark_repetitions=N
 (N >= 2, so that the report holds aggregates) and
 --benchmark_out_format=json.
 
-usage: fcu_bench_table.py REPORT.json [STATISTIC]
+usage: fcu_bench_table.py REPORT.json [STATISTIC] [--peers]
        STATISTIC: median (the default) or mean
+       --peers: the paired ratios against floors, portable kernels and peers
+       (from a run of --benchmark_filter='^(Ratio|Peer|Build|Resize)')
 """
 import json
 import sys
@@ -107,10 +109,75 @@ def ptz_tables(runs, stat):
                 cv(a), us(a, stat) * 1e3 / a[stat]["out_bytes"]))
 
 
+def peer_tables(runs, stat):
+    """The paired ratios against the floors, the portable kernels and the
+    peers (cv::remap, libyuv), one row per view; needs only Ratio/ and Peer/."""
+    def x(name, key):
+        a = runs.get(name)
+        return ("%.2f" % a[stat][key]) if a and key in a[stat] else "-"
+
+    def t(name, key=None):
+        a = runs.get(name)
+        if not a:
+            return "-"
+        return "%.0f" % (a[stat][key] if key else us(a, stat))
+
+    cfgs = []
+    for name in runs:
+        if name.startswith("Ratio/") or name.startswith("Peer/"):
+            cfg = name.split("/")[-1]
+            if cfg not in cfgs and "x" in cfg and not name.startswith("Peer/libyuv") \
+                    and not name.startswith("Peer/portable/Resize"):
+                cfgs.append(cfg)
+    print()
+    print("| configuration | view | view (us) | view / floor | view / portable | cv::remap nearest (us) "
+          "| view / cv::remap |")
+    print("|---|---|---:|---:|---:|---:|---:|")
+    for cfg in cfgs:
+        for view in VIEWS[1:]:
+            if "Ratio/%s/%s" % (view, cfg) not in runs:
+                continue
+            print("| %s | %s | %s | **%s** | %s | %s | **%s** |" % (
+                cfg, LABELS[view], t("Ratio/%s/%s" % (view, cfg)), x("Ratio/%s/%s" % (view, cfg), "x_floor"),
+                x("Peer/portable/%s/%s" % (view, cfg), "x_portable"),
+                t("Peer/cv_nearest/%s/%s" % (view, cfg), "cv_nearest_us"),
+                x("Peer/cv_nearest/%s/%s" % (view, cfg), "x_cv_nearest")))
+    print()
+    print("| configuration | view | request (us) | request / floor | request / portable "
+          "| cv::remap INTER_LINEAR (us) | request / cv::remap |")
+    print("|---|---|---:|---:|---:|---:|---:|")
+    for cfg in cfgs:
+        for view in PTZ_VIEWS:
+            if "Ratio/%s/%s" % (view, cfg) not in runs:
+                continue
+            print("| %s | %s | %s | **%s** | %s | %s | **%s** |" % (
+                cfg, PTZ_LABELS[view], t("Ratio/%s/%s" % (view, cfg)), x("Ratio/%s/%s" % (view, cfg), "x_floor"),
+                x("Peer/portable/%s/%s" % (view, cfg), "x_portable"),
+                t("Peer/cv_linear/%s/%s" % (view, cfg), "cv_linear_us"),
+                x("Peer/cv_linear/%s/%s" % (view, cfg), "x_cv_linear")))
+    print()
+    print("| scaler (three planes) | ours (us) | libyuv ScalePlane bilinear (us) | ours / libyuv "
+          "| portable kernels (us) | ours / portable |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for size in ["744x428_640x360", "640x360_1280x720"]:
+        ly = "Peer/libyuv/Resize/%s" % size
+        po = "Peer/portable/Resize/%s" % size
+        if ly not in runs and po not in runs:
+            continue
+        src, dst = size.split("_")
+        print("| %s to %s | %s | %s | **%s** | %s | %s |" % (
+            src.replace("x", " x "), dst.replace("x", " x "), t(ly) if ly in runs else t(po),
+            t(ly, "libyuv_us"), x(ly, "x_libyuv"), t(po, "portable_us"), x(po, "x_portable")))
+
+
 def main():
     path = sys.argv[1]
-    stat = sys.argv[2] if len(sys.argv) > 2 else "median"
+    stat = sys.argv[2] if len(sys.argv) > 2 and not sys.argv[2].startswith("--") else "median"
     runs = load(path, stat)
+    if "--peers" in sys.argv:
+        peer_tables(runs, stat)
+        ptz_tables(runs, stat)
+        return
     cfgs = []
     for name in runs:
         cfg = name.split("/")[-1]
