@@ -1,19 +1,21 @@
 /*
- * The SIMD row kernels. Highway compiles this file once per target
- * (foreach_target.h); FCU_HwyKernelsFor hands out the kernels of one target.
+ * The vector row kernels: the two bilinear samplers of the PTZ views and the
+ * scaler's passes. Highway compiles this file once per target
+ * (foreach_target.h); FCU_HwyKernelsFor puts one target's kernels in a table.
  *
  * Every kernel walks its row in whole vectors. A vector whose work might
  * read outside the plane, or that the vector form cannot do exactly, goes to
  * the portable kernel as a group, and so does the tail of the row (fewer
- * pixels than one vector): the SIMD code sees only full vectors of pixels it
- * can do exactly.
+ * pixels than one vector): the vector code sees only full vectors of pixels
+ * it can do exactly.
  *
- * Byte reads go through 32-bit gathers. A gather that ended at the wanted
- * byte's address plus 3 could run past the end of the plane, so every gather
- * ends at the last byte it needs: 4 bytes ending at pu8Src[k] are read from
- * k - 3, inside the plane whenever k >= 3 (the plane starts at the base).
+ * The samplers read a 2 x 2 neighbourhood per lane, from 16-byte windows of
+ * source rows where a block's lanes read close together, else with 32-bit
+ * gathers that never pass the plane: the upper row's word starts at p00 (a
+ * row below exists), the lower row's ends at p11 (read from p11 - 3, which
+ * the interior test keeps inside the plane).
  *
- * The float kernel does the portable kernel's float operations, one
+ * The float sampler does the portable kernel's float operations, one
  * multiply and one add each (never a fused multiply-add: the file is built
  * with -ffp-contract=off like every other), in the same order, and truncates
  * the same way, so each lane rounds exactly as the portable code does.

@@ -125,7 +125,6 @@ void PtzPolarRow(const FCU_PTZ_POLAR_ROW_S *pstRow, int32_t i, FCU_POLAR_S *pstO
     const DF df;
     const DI di;
     const int32_t n = static_cast<int32_t>(hn::Lanes(df));
-    const hn::Rebind<double, hn::Half<DF>> dd;
     HWY_ALIGN float af32A[FCU_PTZ_CHUNK];
     HWY_ALIGN float af32F[FCU_PTZ_CHUNK];
     HWY_ALIGN float af32W[FCU_PTZ_CHUNK];
@@ -141,7 +140,6 @@ void PtzPolarRow(const FCU_PTZ_POLAR_ROW_S *pstRow, int32_t i, FCU_POLAR_S *pstO
     const VF vInvL = hn::Set(df, pstRow->f32InvL);
     int32_t j0;
 
-    (void)dd;
     for (j0 = 0; j0 < pstRow->iW; j0 += FCU_PTZ_CHUNK) {
         const int32_t iLeft = pstRow->iW - j0 < FCU_PTZ_CHUNK ? pstRow->iW - j0 : FCU_PTZ_CHUNK;
         const int32_t m = iLeft - iLeft % n;
