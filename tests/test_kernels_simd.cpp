@@ -199,7 +199,9 @@ TEST(SimdKernels, ScalerPassesMatchThePortableKernels)
         for (int32_t n : Widths()) {
             const int32_t iStrip = n < FCU_RESIZE_STRIP ? n : FCU_RESIZE_STRIP;
             const int32_t iSrcW = 1 + static_cast<int32_t>(rng() % (n % 4 == 0 ? 20 : 2000));
-            const int32_t iDstW = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(6 * iSrcW));
+            // Every third case a 2 x scale, which has a kernel of its own.
+            const int32_t iDstW = n % 3 == 0 ? 2 * iSrcW - static_cast<int32_t>(rng() % 2)
+                                             : 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(6 * iSrcW));
             const int32_t iXStep = (iSrcW << FCU_RESIZE_SHIFT) / iDstW;
             const int32_t iJ0 =
                 iDstW > iStrip ? static_cast<int32_t>(rng() % static_cast<uint32_t>(iDstW - iStrip)) : 0;

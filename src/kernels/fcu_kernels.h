@@ -86,7 +86,10 @@ static inline int32_t FCU_LerpTrunc(int32_t iP, int32_t iQ, int32_t iF)
  * (bottom alike), and ((v >> 11) + 1024) >> 11 == (v + 2^21) >> 22, so the
  * two passes give the bytes of the one-pass formula.
  */
-#define FCU_RESIZE_STRIP 256
+/* 257 = 1 + 8 x 32: after the first column of a strip (or none, for a strip
+ * starting on an odd column) the rest is whole vectors of every kernel,
+ * so the portable tails are at most one column. */
+#define FCU_RESIZE_STRIP 257
 #define FCU_RESIZE_WINDOW 16 /* bytes of source row a group of 4 columns may span */
 
 /*
@@ -116,6 +119,12 @@ typedef struct FCU_RESIZE_COLS_S {
     uint8_t au8Idx[FCU_RESIZE_STRIP * 4];
     int32_t iWShift;
     int32_t iWindowed;
+    /* A 2 x scale on the 1/16 grid (step 1024, iWShift 7): global column
+     * 2k + 1 is 12 p[k] + 4 p[k + 1] and 2k + 2 is 4 p[k] + 12 p[k + 1], so a
+     * vector kernel may read the row straight. iJ0 and iSrcW place the strip. */
+    int32_t iTwice;
+    int32_t iJ0;
+    int32_t iSrcW;
 } FCU_RESIZE_COLS_S;
 
 /* The strip of interior columns iJ0 .. iJ0 + n - 1 (n at most

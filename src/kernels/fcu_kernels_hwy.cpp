@@ -352,6 +352,45 @@ void ResizeRowH(const uint8_t *pu8Row, const FCU_RESIZE_COLS_S *pstCols, int32_t
     FCU_ResizeColsH_C(pu8Row, pstCols, j, iCount, piH);
 }
 
+#    if FCU_RESIZE_BLOCKS <= 2
+/* The 2 x strip: from the first odd global column on, pairs of columns
+ * 2k + 1, 2k + 2 from p[k] and p[k + 1], a vector of k at a time, read
+ * straight from the row (p[k + lanes] must be in it). Returns the first
+ * column left for the portable loop. */
+HWY_INLINE int32_t ResizeTwiceH16(const uint8_t *pu8Row, const FCU_RESIZE_COLS_S *pstCols, int32_t iCount,
+                                  uint16_t *pu16H)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const int32_t n = static_cast<int32_t>(hn::Lanes(d16));
+    int32_t j = (pstCols->iJ0 & 1) ? 0 : 1;
+    int32_t k = (pstCols->iJ0 + j - 1) >> 1;
+
+    FCU_ResizeColsH16_C(pu8Row, pstCols, 0, j, pu16H);
+    auto fnPairs = [&](int32_t jAt, int32_t kAt) {
+        const auto vP = hn::PromoteTo(d16, hn::LoadU(d8, pu8Row + kAt));
+        const auto vQ = hn::PromoteTo(d16, hn::LoadU(d8, pu8Row + kAt + 1));
+        /* 12 p + 4 q = 4 (3 p + q), and the other way round. */
+        const auto vOdd = hn::ShiftLeft<2>(hn::Add(hn::Add(vP, hn::ShiftLeft<1>(vP)), vQ));
+        const auto vEven = hn::ShiftLeft<2>(hn::Add(hn::Add(vQ, hn::ShiftLeft<1>(vQ)), vP));
+        const auto vLo = hn::InterleaveLower(d16, vOdd, vEven);
+        const auto vHi = hn::InterleaveUpper(d16, vOdd, vEven);
+#        if FCU_RESIZE_BLOCKS == 1
+        hn::StoreU(vLo, d16, pu16H + jAt);
+        hn::StoreU(vHi, d16, pu16H + jAt + n);
+#        else
+        /* The interleaves work per 16-byte block: put the blocks in order. */
+        hn::StoreU(hn::ConcatLowerLower(d16, vHi, vLo), d16, pu16H + jAt);
+        hn::StoreU(hn::ConcatUpperUpper(d16, vHi, vLo), d16, pu16H + jAt + n);
+#        endif
+    };
+    for (; j + 2 * n <= iCount && k + n <= pstCols->iSrcW - 1; j += 2 * n, k += n) {
+        fnPairs(j, k);
+    }
+    return j;
+}
+#    endif
+
 void ResizeRowH16(const uint8_t *pu8Row, const FCU_RESIZE_COLS_S *pstCols, int32_t iCount, uint16_t *pu16H)
 {
     const DI di;
@@ -359,6 +398,12 @@ void ResizeRowH16(const uint8_t *pu8Row, const FCU_RESIZE_COLS_S *pstCols, int32
     const int32_t n = static_cast<int32_t>(hn::Lanes(di));
     int32_t j = 0;
 
+#    if FCU_RESIZE_BLOCKS <= 2
+    if (pstCols->iTwice) {
+        FCU_ResizeColsH16_C(pu8Row, pstCols, ResizeTwiceH16(pu8Row, pstCols, iCount, pu16H), iCount, pu16H);
+        return;
+    }
+#    endif
     if (pstCols->iWindowed) {
         for (; j + n <= iCount; j += n) {
             /* 0..4080: the narrowing keeps it. */
@@ -398,11 +443,14 @@ void ResizeRowV16(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t iWy, u
     const auto vHalf = hn::Set(du16, uint16_t{128});
     int32_t j = 0;
 
-    for (; j + n <= iCount; j += n) {
+    auto fnVector = [&](int32_t jAt) {
         /* At most 65408: no 16-bit sum wraps. */
         const auto vV = hn::Add(
-            hn::Add(hn::Mul(hn::LoadU(du16, pu16H0 + j), vW0), hn::Mul(hn::LoadU(du16, pu16H1 + j), vW1)), vHalf);
-        hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di16, hn::ShiftRight<8>(vV))), d8, pu8Dst + j);
+            hn::Add(hn::Mul(hn::LoadU(du16, pu16H0 + jAt), vW0), hn::Mul(hn::LoadU(du16, pu16H1 + jAt), vW1)), vHalf);
+        hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di16, hn::ShiftRight<8>(vV))), d8, pu8Dst + jAt);
+    };
+    for (; j + n <= iCount; j += n) {
+        fnVector(j);
     }
     FCU_ResizeRowV16_C(pu16H0 + j, pu16H1 + j, iWy, pu8Dst + j, iCount - j);
 }

@@ -82,6 +82,9 @@ void FCU_ResizeColumns(FCU_RESIZE_COLS_S *pstCols, int32_t iSrcW, int32_t iXStep
         pstCols->as16W[2 * j + 1] = (int16_t)(pstCols->aiFx[j] >> iWShift);
     }
     pstCols->iWShift = iWShift;
+    pstCols->iTwice = iXStep == 1024 && iWShift == FCU_RESIZE_GRID_SHIFT;
+    pstCols->iJ0 = iJ0;
+    pstCols->iSrcW = iSrcW;
     pstCols->iWindowed = iSrcW >= FCU_RESIZE_WINDOW;
     for (j = 0; j + 4 <= n && pstCols->iWindowed; j += 4) {
         /* Positions grow with j: the group spans x0[j] .. x1[j + 3]. */
