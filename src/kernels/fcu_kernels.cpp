@@ -17,7 +17,7 @@
 #include <mutex>
 
 static const FCU_KERNELS_S s_stPortable = {
-    FCU_GatherRow_C,    FCU_SampleRowBilinear_C, FCU_SampleRowBilinearQ3_C, FCU_ResizeRowH_C, FCU_ResizeRowV_C,
+    FCU_GatherRow_C,    FCU_SampleRowBilinear_C, FCU_SampleRowBilinearQ3_C, FCU_ResizeRowH_C,  FCU_ResizeRowV_C,
     FCU_ResizeRowH16_C, FCU_ResizeRowV16_C,      FCU_ResizeRowLast_C,       FCU_PtzPolarRow_C, FCU_PtzTableRow_C,
     "portable",
 };

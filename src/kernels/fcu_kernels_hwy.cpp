@@ -134,6 +134,15 @@ struct Quad {
     VI p00, p01, p10, p11;
 };
 
+#if FCU_RESIZE_BLOCKS > 0
+/* The minimum of each 4-lane block, in all four of its lanes. */
+HWY_INLINE VI BlockMin(VI v)
+{
+    const VI viPairs = hn::Min(v, hn::Shuffle1032(v));
+    return hn::Min(viPairs, hn::Shuffle2301(viPairs));
+}
+#endif
+
 /* The same from 16-byte windows of source rows instead of gathers, when
  * every 4-lane block's neighbourhoods lie within 16 columns and two
  * consecutive upper rows (the usual case: neighbouring view pixels sample
@@ -148,10 +157,8 @@ HWY_INLINE bool LoadQuadWindows(const FCU_SAMPLE_PLANE_S *pstPlane, VI viXi, VI 
     const D8Full d8;
     const int32_t n = static_cast<int32_t>(hn::Lanes(di));
     const int32_t iStride = pstPlane->iStride;
-    const VI viXMin =
-        hn::Min(hn::Min(viXi, hn::Shuffle1032(viXi)), hn::Shuffle2301(hn::Min(viXi, hn::Shuffle1032(viXi))));
-    const VI viRMin =
-        hn::Min(hn::Min(viRow, hn::Shuffle1032(viRow)), hn::Shuffle2301(hn::Min(viRow, hn::Shuffle1032(viRow))));
+    const VI viXMin = BlockMin(viXi);
+    const VI viRMin = BlockMin(viRow);
     const VI viBase = hn::Min(viXMin, hn::Set(di, iStride - FCU_RESIZE_WINDOW));
     const VI viDx = hn::Sub(viXi, viBase);
     const VI viDr = hn::Sub(viRow, viRMin);
@@ -236,86 +243,97 @@ HWY_INLINE void LoadEntries(const FCU_SUBPIX_S *pstMap, VI *pviX, VI *pviY)
     *pviY = hn::BitCast(di, hn::ShiftRight<16>(vuEntry));
 }
 
-void SampleRowBilinearQ3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
-                         int32_t iCount)
+/* The row walk both samplers share: fnPos turns a group's entries into
+ * whole positions (and whatever fnBlend needs of them), fnBlend the
+ * group's neighbourhoods into its bytes; rows and groups the vector path
+ * cannot do, and the tail, go to the portable kernel. */
+template <class FnPos, class FnBlend>
+HWY_INLINE void SampleRow(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
+                          int32_t iCount, FCU_SAMPLE_ROW_PFN pfnPortable, const FnPos &fnPos, const FnBlend &fnBlend)
 {
     const DI di;
     const int32_t n = static_cast<int32_t>(hn::Lanes(di));
-    const VI viOx = hn::Set(di, static_cast<int32_t>(pstPlane->f32Ox));
-    const VI viSeven = hn::Set(di, 7);
     int32_t i = 0;
 
     if (!RowIsOrdinary(pstPlane)) {
-        FCU_SampleRowBilinearQ3_C(pstPlane, pstMap, pu8Dst, iCount);
+        pfnPortable(pstPlane, pstMap, pu8Dst, iCount);
         return;
     }
     for (; i + n <= iCount; i += n) {
         VI viX;
         VI viY;
+        VI viXi;
+        VI viYi;
         VI viOff;
         VI viRow;
 
         LoadEntries(pstMap + i, &viX, &viY);
-        const VI viXi = hn::Add(hn::ShiftRight<3>(viX), viOx);
-        if (!InteriorOffsets(pstPlane, viXi, hn::ShiftRight<3>(viY), &viOff, &viRow)) {
-            FCU_SampleRowBilinearQ3_C(pstPlane, pstMap + i, pu8Dst + i, n);
+        const auto stPos = fnPos(viX, viY, &viXi, &viYi);
+        if (!InteriorOffsets(pstPlane, viXi, viYi, &viOff, &viRow)) {
+            pfnPortable(pstPlane, pstMap + i, pu8Dst + i, n);
             continue;
         }
-        const VI viFx = hn::And(viX, viSeven);
-        const VI viFy = hn::And(viY, viSeven);
-        const Quad q = LoadNeighbourhoods(pstPlane, viXi, viRow, viOff);
-        const VI viTop = hn::Add(hn::Mul(hn::Sub(q.p01, q.p00), viFx), hn::ShiftLeft<3>(q.p00));
-        const VI viBottom = hn::Add(hn::Mul(hn::Sub(q.p11, q.p10), viFx), hn::ShiftLeft<3>(q.p10));
-        StoreBytes(hn::ShiftRight<6>(hn::Add(hn::Mul(hn::Sub(viBottom, viTop), viFy), hn::ShiftLeft<3>(viTop))),
-                   pu8Dst + i);
+        StoreBytes(fnBlend(stPos, LoadNeighbourhoods(pstPlane, viXi, viRow, viOff)), pu8Dst + i);
     }
-    FCU_SampleRowBilinearQ3_C(pstPlane, pstMap + i, pu8Dst + i, iCount - i);
+    pfnPortable(pstPlane, pstMap + i, pu8Dst + i, iCount - i);
+}
+
+void SampleRowBilinearQ3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
+                         int32_t iCount)
+{
+    const DI di;
+    const VI viOx = hn::Set(di, static_cast<int32_t>(pstPlane->f32Ox));
+    const VI viSeven = hn::Set(di, 7);
+    struct Frac {
+        VI viFx, viFy;
+    };
+
+    SampleRow(
+        pstPlane, pstMap, pu8Dst, iCount, FCU_SampleRowBilinearQ3_C,
+        [&](VI viX, VI viY, VI *pviXi, VI *pviYi) {
+            *pviXi = hn::Add(hn::ShiftRight<3>(viX), viOx);
+            *pviYi = hn::ShiftRight<3>(viY);
+            return Frac{hn::And(viX, viSeven), hn::And(viY, viSeven)};
+        },
+        [&](const Frac &f, const Quad &q) {
+            const VI viTop = hn::Add(hn::Mul(hn::Sub(q.p01, q.p00), f.viFx), hn::ShiftLeft<3>(q.p00));
+            const VI viBottom = hn::Add(hn::Mul(hn::Sub(q.p11, q.p10), f.viFx), hn::ShiftLeft<3>(q.p10));
+            return hn::ShiftRight<6>(hn::Add(hn::Mul(hn::Sub(viBottom, viTop), f.viFy), hn::ShiftLeft<3>(viTop)));
+        });
 }
 
 void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst, int32_t iCount)
 {
     const DI di;
     const DF df;
-    const int32_t n = static_cast<int32_t>(hn::Lanes(di));
     const VF vfSx = hn::Set(df, pstPlane->f32Sx);
     const VF vfSy = hn::Set(df, pstPlane->f32Sy);
     const VF vfOx = hn::Set(df, pstPlane->f32Ox);
     const VF vfEighth = hn::Set(df, 0.125f);
-    int32_t i = 0;
+    struct Frac {
+        VF fx, fy;
+    };
 
-    if (!RowIsOrdinary(pstPlane)) {
-        FCU_SampleRowBilinear_C(pstPlane, pstMap, pu8Dst, iCount);
-        return;
-    }
-    for (; i + n <= iCount; i += n) {
-        VI viX;
-        VI viY;
-        VI viOff;
-        VI viRow;
-
-        LoadEntries(pstMap + i, &viX, &viY);
-        const VF x = hn::Add(hn::Mul(hn::Mul(hn::ConvertTo(df, viX), vfSx), vfEighth), vfOx);
-        const VF y = hn::Mul(hn::Mul(hn::ConvertTo(df, viY), vfSy), vfEighth);
-        /* Truncation toward zero, as the portable kernel's; positions of an
-         * ordinary row are not negative and convert exactly. */
-        const VI viXi = hn::ConvertTo(di, x);
-        const VI viYi = hn::ConvertTo(di, y);
-        if (!InteriorOffsets(pstPlane, viXi, viYi, &viOff, &viRow)) {
-            FCU_SampleRowBilinear_C(pstPlane, pstMap + i, pu8Dst + i, n);
-            continue;
-        }
-        const VF fx = hn::Sub(x, hn::ConvertTo(df, viXi));
-        const VF fy = hn::Sub(y, hn::ConvertTo(df, viYi));
-        const Quad q = LoadNeighbourhoods(pstPlane, viXi, viRow, viOff);
-        const VF p00 = hn::ConvertTo(df, q.p00);
-        const VF p01 = hn::ConvertTo(df, q.p01);
-        const VF p10 = hn::ConvertTo(df, q.p10);
-        const VF p11 = hn::ConvertTo(df, q.p11);
-        const VF vfTop = hn::Add(hn::Mul(hn::Sub(p01, p00), fx), p00);
-        const VF vfBottom = hn::Add(hn::Mul(hn::Sub(p11, p10), fx), p10);
-        StoreBytes(hn::ConvertTo(di, hn::Add(hn::Mul(hn::Sub(vfBottom, vfTop), fy), vfTop)), pu8Dst + i);
-    }
-    FCU_SampleRowBilinear_C(pstPlane, pstMap + i, pu8Dst + i, iCount - i);
+    SampleRow(
+        pstPlane, pstMap, pu8Dst, iCount, FCU_SampleRowBilinear_C,
+        [&](VI viX, VI viY, VI *pviXi, VI *pviYi) {
+            const VF x = hn::Add(hn::Mul(hn::Mul(hn::ConvertTo(df, viX), vfSx), vfEighth), vfOx);
+            const VF y = hn::Mul(hn::Mul(hn::ConvertTo(df, viY), vfSy), vfEighth);
+            /* Truncation toward zero, as the portable kernel's; positions of
+             * an ordinary row are not negative and convert exactly. */
+            *pviXi = hn::ConvertTo(di, x);
+            *pviYi = hn::ConvertTo(di, y);
+            return Frac{hn::Sub(x, hn::ConvertTo(df, *pviXi)), hn::Sub(y, hn::ConvertTo(df, *pviYi))};
+        },
+        [&](const Frac &f, const Quad &q) {
+            const VF p00 = hn::ConvertTo(df, q.p00);
+            const VF p01 = hn::ConvertTo(df, q.p01);
+            const VF p10 = hn::ConvertTo(df, q.p10);
+            const VF p11 = hn::ConvertTo(df, q.p11);
+            const VF vfTop = hn::Add(hn::Mul(hn::Sub(p01, p00), f.fx), p00);
+            const VF vfBottom = hn::Add(hn::Mul(hn::Sub(p11, p10), f.fx), p10);
+            return hn::ConvertTo(di, hn::Add(hn::Mul(hn::Sub(vfBottom, vfTop), f.fy), vfTop));
+        });
 }
 
 #if FCU_RESIZE_BLOCKS > 0
@@ -536,7 +554,7 @@ int32_t FCU_HwyKernelsFor(int64_t i64Target, FCU_KERNELS_S *pstKernels)
     FCU_ResizeHFor(i64Target, pstKernels);
     pstKernels->pfnResizeRowV = HWY_DISPATCH_TABLE(fcu::ResizeRowV)[uIdx];
     pstKernels->pfnResizeRowV16 = HWY_DISPATCH_TABLE(fcu::ResizeRowV16)[uIdx];
-    (void)FCU_HwyPtzRowsFor(i64Target, pstKernels);
+    FCU_HwyPtzRowsAt(uIdx, pstKernels);
     pstKernels->pcTarget = hwy::TargetName(i64Target);
     return 0;
 }

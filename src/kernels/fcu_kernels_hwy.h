@@ -9,6 +9,7 @@
 #ifndef FCU_KERNELS_HWY_H
 #define FCU_KERNELS_HWY_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "kernels/fcu_kernels.h"
@@ -23,8 +24,9 @@ int64_t FCU_HwyTargets(void);
  * run by this CPU. */
 int32_t FCU_HwyKernelsFor(int64_t i64Target, FCU_KERNELS_S *pstTable);
 
-/* The PTZ builders' rows of one target (fcu_ptz_build_hwy.cpp), put in by
- * FCU_HwyKernelsFor; 0, or -1 with nothing changed. */
-int32_t FCU_HwyPtzRowsFor(int64_t i64Target, FCU_KERNELS_S *pstTable);
+/* The PTZ builders' rows (fcu_ptz_build_hwy.cpp) of the target at index
+ * uIdx of Highway's dispatch tables, put in by FCU_HwyKernelsFor; both
+ * files are compiled for the same targets, so the index is the same. */
+void FCU_HwyPtzRowsAt(size_t uIdx, FCU_KERNELS_S *pstTable);
 
 #endif /* FCU_KERNELS_HWY_H */

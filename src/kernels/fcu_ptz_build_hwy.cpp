@@ -211,22 +211,9 @@ HWY_EXPORT(PtzTableRow);
 HWY_EXPORT(PtzPolarRow);
 } // namespace fcu
 
-int32_t FCU_HwyPtzRowsFor(int64_t i64Target, FCU_KERNELS_S *pstKernels)
+void FCU_HwyPtzRowsAt(size_t uIdx, FCU_KERNELS_S *pstKernels)
 {
-    size_t uIdx;
-
-    if (i64Target == 0 || (i64Target & (i64Target - 1)) != 0 || (i64Target & FCU_HwyTargets()) == 0 ||
-        (i64Target & HWY_TARGETS) == 0) {
-        return -1;
-    }
-#    if (HWY_TARGETS & (HWY_TARGETS - 1)) == 0
-    uIdx = 0;
-#    else
-    uIdx = hwy::Num0BitsBelowLS1Bit_Nonzero64(static_cast<uint64_t>(
-        (HWY_CHOSEN_TARGET_SHIFT(i64Target) | HWY_CHOSEN_TARGET_MASK_SCALAR) & HWY_CHOSEN_TARGET_MASK_TARGETS));
-#    endif
     pstKernels->pfnPtzPolarRow = HWY_DISPATCH_TABLE(fcu::PtzPolarRow)[uIdx];
     pstKernels->pfnPtzTableRow = HWY_DISPATCH_TABLE(fcu::PtzTableRow)[uIdx];
-    return 0;
 }
 #endif /* HWY_ONCE */
