@@ -868,7 +868,7 @@ static void FCU_PtzbResize(benchmark::State &state, int32_t iSrcW, int32_t iSrcH
                                pu8Src + (size_t)iSrcW * iSrcH + uSrcC};
     FCU_IMAGE_S stDst = {0, 0, pu8Dst, pu8Dst + (size_t)iDstW * iDstH, pu8Dst + (size_t)iDstW * iDstH + uDstC};
     auto fnOurs = [&]() {
-        iRet |= FCU_ResizeImage(&stSrc, &stDst, iDstW, iDstH);
+        iRet |= FCU_ResizeImage(&stSrc, &stDst, iDstW, iDstH, nullptr);
         benchmark::DoNotOptimize(iRet);
         benchmark::ClobberMemory();
     };
@@ -886,7 +886,7 @@ static void FCU_PtzbResize(benchmark::State &state, int32_t iSrcW, int32_t iSrcH
                     iRet |= FCU_PeerScaleI420(pu8Src, iSrcW, iSrcH, pu8Dst, iDstW, iDstH);
                 } else {
                     FCU_ForcePortableKernels(1);
-                    iRet |= FCU_ResizeImage(&stSrc, &stDst, iDstW, iDstH);
+                    iRet |= FCU_ResizeImage(&stSrc, &stDst, iDstW, iDstH, nullptr);
                     FCU_ForcePortableKernels(0);
                 }
                 benchmark::DoNotOptimize(pu8Dst);

@@ -75,6 +75,8 @@ extern "C" {
 #define FCU_ERR_NULLPTR (-8) /* a required pointer or table is missing */
 #define FCU_ERR_NOMEM   (-9) /* an allocation failed */
 #define FCU_ERR_NOCIRCLE (-11) /* no fisheye circle found in the plane */
+#define FCU_ERR_EXEC   (-12) /* the executor returned before every task of the call had run once (see
+                                QmAlgo_FCU_SetExecutor); the call's output is undefined */
 
 /* Mount types (FCU_PROC_PARAM_S.iMountType, FCU_POINT_PARAM_S.iMountType). */
 #define FCU_MOUNT_WALL    1 /* on a wall, optical axis horizontal */
@@ -229,6 +231,42 @@ FCU_API int32_t QmAlgo_FCU_GetLibInfo(void *pvInfo); /* returns 0 and writes not
 FCU_API int32_t QmAlgo_FCU_GetVersion(void);
 /* Fills the geometry of a configured handle. 0, or FCU_ERR_NULLPTR. */
 FCU_API int32_t QmAlgo_FCU_GetGeometry(void *pvHandle, FCU_GEOMETRY_S *pstGeometry);
+
+/*
+ * Threads lent by the caller. The library starts no threads; a caller that
+ * wants one frame (or one configuration) computed on several cores gives the
+ * handle a parallel-for of its own. The library then splits each call's work
+ * into bands of whole rows and calls
+ *     pfnRun(pvCtx, pfnTask, pvArg, iCount)
+ * once per pass, from the thread that made the library call. pfnRun must call
+ * pfnTask(pvArg, i) for every i in 0 .. iCount - 1 exactly once, on any
+ * threads, in any order, at once or one after another (all on the calling
+ * thread is fine), and return only when every one of those calls has
+ * returned. The tasks of one pass write disjoint rows and never call pfnRun;
+ * pfnRun must not call into the library with the same handle.
+ *
+ * The bytes of every view and table are the same whatever the executor, the
+ * thread count and the order the tasks run in. A pass whose tasks did not
+ * all run (pfnRun returned early, skipped an index, or ran one twice) is
+ * detected when pfnRun returns: the library call returns FCU_ERR_EXEC, never
+ * a success with half a view; a task run after pfnRun has returned is outside
+ * what the library can guard against.
+ *
+ * QmAlgo_FCU_SetExecutor sets the handle's executor: iThreads (1 ..
+ * FCU_EXEC_THREADS_MAX) is how many threads pfnRun runs tasks on at once and
+ * sets how many bands a pass is split into (a few per thread). A null pfnRun
+ * (with a null pvCtx; iThreads is then not read) gives the handle back one
+ * thread: every call runs on the calling thread exactly as with no executor
+ * ever set, which is also how a new handle starts. Returns 0, FCU_ERR_NULLPTR
+ * for a null handle, or FCU_ERR_PARAM for a null pfnRun with a non-null pvCtx
+ * or iThreads outside 1 .. FCU_EXEC_THREADS_MAX; on an error the handle keeps
+ * the executor it had. Like every call on a handle, not at the same time as
+ * another call on it.
+ */
+#define FCU_EXEC_THREADS_MAX 64
+typedef void (*FCU_TASK_PFN)(void *pvArg, int32_t iIndex);
+typedef void (*FCU_RUN_PFN)(void *pvCtx, FCU_TASK_PFN pfnTask, void *pvArg, int32_t iCount);
+FCU_API int32_t QmAlgo_FCU_SetExecutor(void *pvHandle, FCU_RUN_PFN pfnRun, void *pvCtx, int32_t iThreads);
 
 /* Frames, points and outlines. */
 FCU_API int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_PARAM_S *pstReq,

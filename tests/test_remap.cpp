@@ -136,7 +136,7 @@ TEST(Pano360Img, OddShiftsAndHalfChromaShift)
     } aCases[] = {{0, 0}, {2, 2}, {3, 2}, {-3, -4}, {-4, -4}, {16, 0}, {-16, 0}, {5, 4}};
     for (const auto &c : aCases) {
         PanoFixture f;
-        ASSERT_EQ(0, FCU_GetPano360Img(&f.stTable, &f.stSrc, &f.stDst, c.iShift));
+        ASSERT_EQ(0, FCU_GetPano360Img(&f.stTable, &f.stSrc, &f.stDst, c.iShift, nullptr));
         const int32_t iA = ((c.iLuma % 16) + 16) % 16;
         EXPECT_EQ(ExpectedShift(16, 4, iA), f.Luma()) << c.iShift;
         EXPECT_EQ(ExpectedShift(8, 2, iA / 2), f.U()) << c.iShift;
@@ -151,7 +151,7 @@ TEST(Pano180Img, HalvesPerMount)
 {
     for (int32_t iMount : {FCU_MOUNT_IDX_CEILING, FCU_MOUNT_IDX_DESKTOP}) {
         PanoFixture f;
-        ASSERT_EQ(0, FCU_GetPano180Img(&f.stTable, &f.stSrc, &f.stDst, 0, iMount));
+        ASSERT_EQ(0, FCU_GetPano180Img(&f.stTable, &f.stSrc, &f.stDst, 0, iMount, nullptr));
         EXPECT_EQ(8, f.stDst.iWidth);
         EXPECT_EQ(8, f.stDst.iHeight);
         const std::vector<uint8_t> luma = f.Luma();
@@ -175,8 +175,8 @@ TEST(Pano180Img, ExtremeShift)
 {
     PanoFixture a;
     PanoFixture b;
-    ASSERT_EQ(0, FCU_GetPano180Img(&a.stTable, &a.stSrc, &a.stDst, INT32_MAX - 1, FCU_MOUNT_IDX_CEILING));
-    ASSERT_EQ(0, FCU_GetPano180Img(&b.stTable, &b.stSrc, &b.stDst, (INT32_MAX - 1) % 16, FCU_MOUNT_IDX_CEILING));
+    ASSERT_EQ(0, FCU_GetPano180Img(&a.stTable, &a.stSrc, &a.stDst, INT32_MAX - 1, FCU_MOUNT_IDX_CEILING, nullptr));
+    ASSERT_EQ(0, FCU_GetPano180Img(&b.stTable, &b.stSrc, &b.stDst, (INT32_MAX - 1) % 16, FCU_MOUNT_IDX_CEILING, nullptr));
     EXPECT_EQ(a.out, b.out);
 }
 
@@ -184,10 +184,10 @@ TEST(PanoImg, MissingTablesFailAtTheLumaPlane)
 {
     PanoFixture f;
     f.stTable.stMain.pstLutY = nullptr;
-    EXPECT_EQ(FCU_ERR_NULLPTR, FCU_GetPano360Img(&f.stTable, &f.stSrc, &f.stDst, 0));
-    EXPECT_EQ(FCU_ERR_NULLPTR, FCU_GetPano180Img(&f.stTable, &f.stSrc, &f.stDst, 0, 1));
-    EXPECT_EQ(FCU_ERR_NULLPTR, FCU_GetWallViewImg(&f.stTable, &f.stSrc, &f.stDst));
-    EXPECT_EQ(FCU_ERR_NULLPTR, FCU_GetPano360Img(nullptr, &f.stSrc, &f.stDst, 0));
+    EXPECT_EQ(FCU_ERR_NULLPTR, FCU_GetPano360Img(&f.stTable, &f.stSrc, &f.stDst, 0, nullptr));
+    EXPECT_EQ(FCU_ERR_NULLPTR, FCU_GetPano180Img(&f.stTable, &f.stSrc, &f.stDst, 0, 1, nullptr));
+    EXPECT_EQ(FCU_ERR_NULLPTR, FCU_GetWallViewImg(&f.stTable, &f.stSrc, &f.stDst, nullptr));
+    EXPECT_EQ(FCU_ERR_NULLPTR, FCU_GetPano360Img(nullptr, &f.stSrc, &f.stDst, 0, nullptr));
     EXPECT_EQ(std::vector<uint8_t>(96, 0xEE), f.out);
     EXPECT_EQ(0, f.stDst.iWidth);
 }
@@ -226,9 +226,9 @@ TEST(RemapViews, UniformSourceGivesUniformPicture)
         const FCU_MAP_PLANE_S &sz = iView == 2 ? t.stMain : t.stAux;
         FCU_IMAGE_S stDst{0, 0, out.data(), out.data() + sz.iWidth * sz.iHeight,
                           out.data() + sz.iWidth * sz.iHeight + sz.iWidthC * sz.iHeightC};
-        const int32_t iRet = iView == 0   ? FCU_GetPano360Img(&t, &stSrc, &stDst, 12)
-                             : iView == 1 ? FCU_GetPano180Img(&t, &stSrc, &stDst, 0, 0)
-                                          : FCU_GetWallViewImg(&t, &stSrc, &stDst);
+        const int32_t iRet = iView == 0   ? FCU_GetPano360Img(&t, &stSrc, &stDst, 12, nullptr)
+                             : iView == 1 ? FCU_GetPano180Img(&t, &stSrc, &stDst, 0, 0, nullptr)
+                                          : FCU_GetWallViewImg(&t, &stSrc, &stDst, nullptr);
         ASSERT_EQ(0, iRet);
         const size_t uLuma = static_cast<size_t>(sz.iWidth * sz.iHeight);
         const size_t uChroma = static_cast<size_t>(2 * sz.iWidthC * sz.iHeightC);

@@ -307,7 +307,7 @@ TEST(ResizeImage, ResizesEachPlaneFromItsOwnSource)
         stDst.st.iWidth = 0;
         stDst.st.iHeight = 0;
 
-        EXPECT_EQ(0, FCU_ResizeImage(&stSrc.st, &stDst.st, c.iDw, c.iDh));
+        EXPECT_EQ(0, FCU_ResizeImage(&stSrc.st, &stDst.st, c.iDw, c.iDh, nullptr));
         EXPECT_EQ(c.iDw, stDst.st.iWidth);
         EXPECT_EQ(c.iDh, stDst.st.iHeight);
         EXPECT_EQ(Reference(y, c.iSw, c.iSh, c.iDw, c.iDh), stDst.stY.Bytes()) << c.iSw << "x" << c.iSh;
@@ -342,7 +342,7 @@ TEST(ResizeImage, RefusesMissingImagesAndPlanesAndWritesNothing)
         const FCU_IMAGE_S *pstSrc = iMissing == -2 ? nullptr : &stSrc.st;
         FCU_IMAGE_S *pstDst = iMissing == -1 ? nullptr : &stDst.st;
 
-        EXPECT_EQ(FCU_ERR_NULLPTR, FCU_ResizeImage(pstSrc, pstDst, 8, 8)) << iMissing;
+        EXPECT_EQ(FCU_ERR_NULLPTR, FCU_ResizeImage(pstSrc, pstDst, 8, 8, nullptr)) << iMissing;
         ExpectUntouched(stDst, 8, 8);
     }
 }
@@ -360,7 +360,7 @@ TEST(ResizeImage, RefusesBadSizesAndWritesNothing)
         stDst.stV.Fill(0xA5);
         stSrc.st.iWidth = c.iSw;
         stSrc.st.iHeight = c.iSh;
-        EXPECT_EQ(FCU_ERR_PARAM, FCU_ResizeImage(&stSrc.st, &stDst.st, c.iDw, c.iDh))
+        EXPECT_EQ(FCU_ERR_PARAM, FCU_ResizeImage(&stSrc.st, &stDst.st, c.iDw, c.iDh, nullptr))
             << c.iSw << "x" << c.iSh << " -> " << c.iDw << "x" << c.iDh;
         ExpectUntouched(stDst, 8, 8);
     }

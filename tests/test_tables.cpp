@@ -96,7 +96,7 @@ TEST(Pano360Table, FirstEntries)
     FCU_LUT_S *pstCeil = nullptr;
     FCU_LUT_S *pstDesk = nullptr;
     const int32_t iCx = 300, iCy = 280, iS = 640, iA = 10, iC = 100;
-    ASSERT_EQ(0, FCU_CreatePano360Lut(624, 90, iCx, iCy, iS, 480, iA, iC, 1.0f, 1.0f, 0, 0, &pstCeil, &pstDesk, 1));
+    ASSERT_EQ(0, FCU_CreatePano360Lut(624, 90, iCx, iCy, iS, 480, iA, iC, 1.0f, 1.0f, 0, 0, &pstCeil, &pstDesk, 1, nullptr));
     EXPECT_EQ(iCx + (iCy + iC) * iS, FCU_LutRow(pstCeil, 0, 624)[0]);
     EXPECT_EQ(iCx + (iCy + iA) * iS, FCU_LutRow(pstDesk, 0, 624)[0]);
     // A quarter turn on: the ceiling table looks left, the desktop table right.
@@ -114,7 +114,7 @@ TEST(Pano360Table, EntriesStayInsideThePlane)
     const int32_t iS = 150, iRows = 130;
     // A circle of radius 100 centred near the plane's corner, crop offset pushing it further out.
     ASSERT_EQ(0, FCU_CreatePano360Lut(624, 90, 20, 110, iS, iRows, 10, 100, 1.25f, 1.0f, 7, 9, &apstLut[0],
-                                      &apstLut[1], 1));
+                                      &apstLut[1], 1, nullptr));
     for (FCU_LUT_S *pstLut : apstLut) {
         bool bEdge = false;
         for (int32_t k = 0; k < 90; k++) {

@@ -97,14 +97,14 @@ int32_t FCU_DispatchView(FCU_CONTEXT_S *pstCtx, FCU_IMAGE_S *pstSrc, FCU_IMAGE_S
         }
         FCU_PlaceResult(pstDst, &pstCtx->astMapTable[FCU_MOUNT_IDX_CEILING].stAux);
         if (iFlag == FCU_VIEW_PANO180) {
-            return FCU_GetPano180Img(&pstCtx->astMapTable[m], pstSrc, pstDst, pstReq->iShift, m);
+            return FCU_GetPano180Img(&pstCtx->astMapTable[m], pstSrc, pstDst, pstReq->iShift, m, &pstCtx->stExec);
         }
-        return FCU_GetPano360Img(&pstCtx->astMapTable[m], pstSrc, pstDst, pstReq->iShift);
+        return FCU_GetPano360Img(&pstCtx->astMapTable[m], pstSrc, pstDst, pstReq->iShift, &pstCtx->stExec);
     default:
         if (!FCU_HasTables(&pstCtx->astMapTable[FCU_MOUNT_IDX_WALL])) {
             return FCU_ERR_NULLPTR;
         }
         FCU_PlaceResult(pstDst, &pstCtx->astMapTable[FCU_MOUNT_IDX_WALL].stMain);
-        return FCU_GetWallViewImg(&pstCtx->astMapTable[FCU_MOUNT_IDX_WALL], pstSrc, pstDst);
+        return FCU_GetWallViewImg(&pstCtx->astMapTable[FCU_MOUNT_IDX_WALL], pstSrc, pstDst, &pstCtx->stExec);
     }
 }

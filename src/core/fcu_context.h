@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "qm_algo_fcu.h"
+#include "core/fcu_bands.h"
 #include "core/fcu_coord_types.h"
 #include "core/fcu_lut.h"
 #include "core/fcu_ptz_slot.h"
@@ -68,6 +69,7 @@ typedef struct FCU_CONTEXT_S {
     int32_t iCropWC;
     int32_t iCropHC;
     int32_t iElliptic;
+    FCU_EXEC_S stExec;           /* the caller's executor; zeroed: none */
 } FCU_CONTEXT_S;
 
 /* One view request from the frame entry to the dispatcher and the producers. */

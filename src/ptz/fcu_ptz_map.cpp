@@ -72,6 +72,47 @@ static void FCU_StoreEntry(FCU_PTZ_SLOT_S *pstSlot, int32_t w, int32_t i, int32_
     }
 }
 
+/* What the polar and table passes of a ceiling or desktop window read; the
+ * passes write only their own rows of the slot's blocks. */
+typedef struct FCU_PTZ_MAP_JOB_S {
+    const FCU_KERNELS_S *pstK;
+    FCU_PTZ_SLOT_S *pstSlot;
+    FCU_PTZ_POLAR_ROW_S stRow;
+    int32_t w;
+    float f32Phi;
+    float f32HalfW;
+    float f32HalfH;
+} FCU_PTZ_MAP_JOB_S;
+
+/* Fisheye distance and angle of the view pixels of rows [iFirst, iFirst + iCount). */
+static int32_t FCU_PolarBand(void *pvArg, int32_t iFirst, int32_t iCount)
+{
+    const FCU_PTZ_MAP_JOB_S *pstJob = (const FCU_PTZ_MAP_JOB_S *)pvArg;
+    int32_t i;
+
+    for (i = iFirst; i < iFirst + iCount; i++) {
+        pstJob->pstK->pfnPtzPolarRow(&pstJob->stRow, i, &pstJob->pstSlot->pstPolar[(ptrdiff_t)i * pstJob->w]);
+    }
+    return 0;
+}
+
+/* Table entries of rows [iFirst, iFirst + iCount), turned towards the target.
+ * Odd rows also give the chroma entries, at the chroma row's stride. */
+static int32_t FCU_TurnBand(void *pvArg, int32_t iFirst, int32_t iCount)
+{
+    const FCU_PTZ_MAP_JOB_S *pstJob = (const FCU_PTZ_MAP_JOB_S *)pvArg;
+    FCU_PTZ_SLOT_S *pstSlot = pstJob->pstSlot;
+    const int32_t w = pstJob->w;
+    int32_t i;
+
+    for (i = iFirst; i < iFirst + iCount; i++) {
+        pstJob->pstK->pfnPtzTableRow(&pstSlot->pstPolar[(ptrdiff_t)i * w], w, pstJob->f32Phi, pstJob->f32HalfW,
+                                     pstJob->f32HalfH, &pstSlot->pstMapY[(ptrdiff_t)i * w],
+                                     (i & 1) ? &pstSlot->pstMapC[(ptrdiff_t)(i >> 1) * ((w + 1) >> 1)] : NULL);
+    }
+    return 0;
+}
+
 int32_t FCU_BuildPTZMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WINDOW_S *pstWin, int32_t iMountIdx,
                         int32_t iDirX, int32_t iDirY)
 {
@@ -93,7 +134,8 @@ int32_t FCU_BuildPTZMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WIND
     float f32InvL;
     float G;
     float f32Phi;
-    int32_t i;
+    FCU_PTZ_MAP_JOB_S stJob;
+    int32_t iRet;
 
     if (pstSlot->iMountIdx == iMountIdx && pstSlot->iKeyX == iDirX && pstSlot->iKeyY == iDirY && pstSlot->iWidth == w &&
         pstSlot->iHeight == h && pstSlot->pstMapY != NULL && pstSlot->pstMapC != NULL) {
@@ -135,11 +177,23 @@ int32_t FCU_BuildPTZMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WIND
         f32Phi = (float)(6.2831852 - (double)f32Phi);
     }
 
+    {
+        const FCU_PTZ_POLAR_ROW_S stRow = {w, h, iAxisX, iAxisY, dx, dy, hx, hy, cx0, cy0, pstCtx->iRadius, f32InvL};
+        stJob.pstK = pstK;
+        stJob.pstSlot = pstSlot;
+        stJob.stRow = stRow;
+        stJob.w = w;
+        stJob.f32Phi = f32Phi;
+        stJob.f32HalfW = (float)pstCtx->iHalfWidth;
+        stJob.f32HalfH = (float)pstCtx->iHalfHeight;
+    }
     if (iFresh || fabsf(pstSlot->f32PolarDist - G) > 2.0f || pstSlot->iPolarWidth != w || pstSlot->iPolarHeight != h ||
         pstSlot->iPolarMountIdx != iMountIdx) {
-        const FCU_PTZ_POLAR_ROW_S stRow = {w, h, iAxisX, iAxisY, dx, dy, hx, hy, cx0, cy0, pstCtx->iRadius, f32InvL};
-        for (i = 0; i < h; i++) {
-            pstK->pfnPtzPolarRow(&stRow, i, &pstSlot->pstPolar[(ptrdiff_t)i * w]);
+        iRet = FCU_RunBands(&pstCtx->stExec, h, 1, FCU_PolarBand, &stJob);
+        if (iRet != 0) {
+            /* Half-computed polar values must not be taken for a cache. */
+            FCU_InvalidatePTZSlot(pstSlot);
+            return iRet;
         }
         pstSlot->f32PolarDist = G;
     }
@@ -147,49 +201,39 @@ int32_t FCU_BuildPTZMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WIND
     pstSlot->iPolarHeight = h;
     pstSlot->iPolarMountIdx = iMountIdx;
 
-    /* Odd rows also give the chroma entries, at the chroma row's stride. */
-    for (i = 0; i < h; i++) {
-        pstK->pfnPtzTableRow(&pstSlot->pstPolar[(ptrdiff_t)i * w], w, f32Phi, (float)pstCtx->iHalfWidth,
-                             (float)pstCtx->iHalfHeight, &pstSlot->pstMapY[(ptrdiff_t)i * w],
-                             (i & 1) ? &pstSlot->pstMapC[(ptrdiff_t)(i >> 1) * ((w + 1) >> 1)] : NULL);
+    iRet = FCU_RunBands(&pstCtx->stExec, h, 1, FCU_TurnBand, &stJob);
+    if (iRet != 0) {
+        FCU_InvalidatePTZSlot(pstSlot);
+        return iRet;
     }
     return 0;
 }
 
-int32_t FCU_BuildWallMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WINDOW_S *pstWin, int32_t iMountIdx)
-{
-    FCU_PTZ_SLOT_S *pstSlot = &pstCtx->astPtzSlot[iSlot];
-    const int32_t w = pstWin->iW;
-    const int32_t h = pstWin->iH;
-    const int32_t iRp = pstCtx->iRadiusUse;
-    int32_t x0;
+typedef struct FCU_WALL_MAP_JOB_S {
+    const FCU_CONTEXT_S *pstCtx;
+    FCU_PTZ_SLOT_S *pstSlot;
+    int32_t w;
+    int32_t h;
+    int32_t x0; /* the window's top-left relative to the plane point (Rp, Rp) */
     int32_t y0;
-    float P2;
-    float P2i;
-    float E;
+} FCU_WALL_MAP_JOB_S;
+
+/* Table entries of rows [iFirst, iFirst + iCount) of a wall window. */
+static int32_t FCU_WallMapBand(void *pvArg, int32_t iFirst, int32_t iCount)
+{
+    const FCU_WALL_MAP_JOB_S *pstJob = (const FCU_WALL_MAP_JOB_S *)pvArg;
+    const FCU_CONTEXT_S *pstCtx = pstJob->pstCtx;
+    const int32_t w = pstJob->w;
+    const int32_t x0 = pstJob->x0;
+    const int32_t y0 = pstJob->y0;
+    const int32_t iRp = pstCtx->iRadiusUse;
+    const float P2 = (float)iRp * (float)iRp;
+    const float P2i = (float)(iRp * iRp);
+    const float E = (float)(((w / 2) * w) / 2);
     int32_t i;
     int32_t j;
 
-    if (pstSlot->iMountIdx == iMountIdx && pstSlot->iKeyX == pstWin->iX && pstSlot->iKeyY == pstWin->iY &&
-        pstSlot->iWidth == w && pstSlot->iHeight == h && pstSlot->pstMapY != NULL && pstSlot->pstMapC != NULL) {
-        return 0;
-    }
-    pstSlot->iMountIdx = iMountIdx;
-    pstSlot->iKeyX = pstWin->iX;
-    pstSlot->iKeyY = pstWin->iY;
-    pstSlot->iWidth = w;
-    pstSlot->iHeight = h;
-    if (FCU_EnsureMapBlocks(pstSlot, w, h) != 0) {
-        return FCU_ERR_NOMEM;
-    }
-
-    /* The window's top-left relative to the plane point (Rp, Rp), made even. */
-    x0 = (pstWin->iX - iRp - (w >> 1)) & ~1;
-    y0 = (pstWin->iY - iRp - (h >> 1)) & ~1;
-    P2 = (float)iRp * (float)iRp;
-    P2i = (float)(iRp * iRp);
-    E = (float)(((w / 2) * w) / 2);
-    for (i = 0; i < h; i++) {
+    for (i = iFirst; i < iFirst + iCount; i++) {
         const float yr = (float)(i + y0);
         const float g = yr < 0.0f ? -1.0f : 1.0f;
         float K = P2 / (g + yr);
@@ -206,8 +250,45 @@ int32_t FCU_BuildWallMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WIN
             /* Half a pixel is added before the scaling to 1/8 pixel. */
             const float X = (float)((double)((M * xc) / (float)iRp + (float)pstCtx->iCenterX) + 0.5);
             const float Y = (float)((double)((float)pstCtx->iCenterY + yc) + 0.5);
-            FCU_StoreEntry(pstSlot, w, i, j, X, Y);
+            FCU_StoreEntry(pstJob->pstSlot, w, i, j, X, Y);
         }
+    }
+    return 0;
+}
+
+int32_t FCU_BuildWallMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WINDOW_S *pstWin, int32_t iMountIdx)
+{
+    FCU_PTZ_SLOT_S *pstSlot = &pstCtx->astPtzSlot[iSlot];
+    const int32_t w = pstWin->iW;
+    const int32_t h = pstWin->iH;
+    const int32_t iRp = pstCtx->iRadiusUse;
+    FCU_WALL_MAP_JOB_S stJob;
+    int32_t iRet;
+
+    if (pstSlot->iMountIdx == iMountIdx && pstSlot->iKeyX == pstWin->iX && pstSlot->iKeyY == pstWin->iY &&
+        pstSlot->iWidth == w && pstSlot->iHeight == h && pstSlot->pstMapY != NULL && pstSlot->pstMapC != NULL) {
+        return 0;
+    }
+    pstSlot->iMountIdx = iMountIdx;
+    pstSlot->iKeyX = pstWin->iX;
+    pstSlot->iKeyY = pstWin->iY;
+    pstSlot->iWidth = w;
+    pstSlot->iHeight = h;
+    if (FCU_EnsureMapBlocks(pstSlot, w, h) != 0) {
+        return FCU_ERR_NOMEM;
+    }
+
+    /* The window's top-left relative to the plane point (Rp, Rp), made even. */
+    stJob.pstCtx = pstCtx;
+    stJob.pstSlot = pstSlot;
+    stJob.w = w;
+    stJob.h = h;
+    stJob.x0 = (pstWin->iX - iRp - (w >> 1)) & ~1;
+    stJob.y0 = (pstWin->iY - iRp - (h >> 1)) & ~1;
+    iRet = FCU_RunBands(&pstCtx->stExec, h, 1, FCU_WallMapBand, &stJob);
+    if (iRet != 0) {
+        FCU_InvalidatePTZSlot(pstSlot);
+        return iRet;
     }
     return 0;
 }

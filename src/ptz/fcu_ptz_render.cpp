@@ -20,8 +20,11 @@
 #define FCU_PULL_IN_STEPS 20
 #define FCU_PULL_IN_PIXELS 10.0f
 
-int32_t FCU_RemapPTZRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot, const FCU_IMAGE_S *pstSrc,
-                         FCU_IMAGE_S *pstTarget, int32_t iFirstRow, int32_t iRowCount)
+/* The rows of FCU_RemapPTZRows without the size: bands on other threads
+ * write only their own rows of the target. */
+static int32_t FCU_SamplePTZRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot,
+                                 const FCU_IMAGE_S *pstSrc, const FCU_IMAGE_S *pstTarget, int32_t iFirstRow,
+                                 int32_t iRowCount)
 {
     const int32_t w = pstSlot->iWidth;
     const int32_t h = pstSlot->iHeight;
@@ -73,15 +76,50 @@ int32_t FCU_RemapPTZRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstS
         pfnSample(&stU, pstRow, pstTarget->pu8U + (ptrdiff_t)i * (w >> 1), w >> 1);
         pfnSample(&stV, pstRow, pstTarget->pu8V + (ptrdiff_t)i * (w >> 1), w >> 1);
     }
-    pstTarget->iWidth = w;
-    pstTarget->iHeight = h;
     return 0;
+}
+
+int32_t FCU_RemapPTZRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot, const FCU_IMAGE_S *pstSrc,
+                         FCU_IMAGE_S *pstTarget, int32_t iFirstRow, int32_t iRowCount)
+{
+    const int32_t iRet = FCU_SamplePTZRows(pstCtx, pstSlot, pstSrc, pstTarget, iFirstRow, iRowCount);
+
+    if (iRet != 0) {
+        return iRet;
+    }
+    pstTarget->iWidth = pstSlot->iWidth;
+    pstTarget->iHeight = pstSlot->iHeight;
+    return 0;
+}
+
+typedef struct FCU_PTZ_SAMPLE_JOB_S {
+    const FCU_CONTEXT_S *pstCtx;
+    const FCU_PTZ_SLOT_S *pstSlot;
+    const FCU_IMAGE_S *pstSrc;
+    const FCU_IMAGE_S *pstTarget;
+} FCU_PTZ_SAMPLE_JOB_S;
+
+static int32_t FCU_SamplePTZBand(void *pvArg, int32_t iFirst, int32_t iCount)
+{
+    const FCU_PTZ_SAMPLE_JOB_S *pstJob = (const FCU_PTZ_SAMPLE_JOB_S *)pvArg;
+
+    return FCU_SamplePTZRows(pstJob->pstCtx, pstJob->pstSlot, pstJob->pstSrc, pstJob->pstTarget, iFirst, iCount);
 }
 
 int32_t FCU_RemapPTZ(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot, const FCU_IMAGE_S *pstSrc,
                      FCU_IMAGE_S *pstTarget)
 {
-    return FCU_RemapPTZRows(pstCtx, pstSlot, pstSrc, pstTarget, 0, pstSlot->iHeight > 0 ? pstSlot->iHeight : 0);
+    FCU_PTZ_SAMPLE_JOB_S stJob = {pstCtx, pstSlot, pstSrc, pstTarget};
+    int32_t iRet;
+
+    /* Even band bounds: a band's chroma rows are exactly those under its luma rows. */
+    iRet = FCU_RunBands(&pstCtx->stExec, pstSlot->iHeight > 0 ? pstSlot->iHeight : 0, 2, FCU_SamplePTZBand, &stJob);
+    if (iRet != 0) {
+        return iRet;
+    }
+    pstTarget->iWidth = pstSlot->iWidth;
+    pstTarget->iHeight = pstSlot->iHeight;
+    return 0;
 }
 
 int32_t FCU_RenderPTZSlot(FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *pstMount, const FCU_IMAGE_S *pstSrc,
@@ -186,7 +224,7 @@ int32_t FCU_ProducePTZ(FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *pstMount, i
     }
     iRet = FCU_RenderPTZSlot(pstCtx, pstMount, pstSrc, &stTarget, iChannel, pstWin, iDirX, iDirY);
     if (iRet == 0 && apu8Plane[0] != NULL) {
-        iRet = FCU_ResizeImage(&stTarget, pstDst, iOutW, iOutH);
+        iRet = FCU_ResizeImage(&stTarget, pstDst, iOutW, iOutH, &pstCtx->stExec);
     }
     FCU_FreePlanes(pstCtx, pstMount, apu8Plane, iBytes);
     return iPulled ? FCU_ERR_PARAM : iRet;

@@ -32,7 +32,7 @@ int32_t FCU_RenderPTZSlot(FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *pstMount
                           FCU_IMAGE_S *pstTarget, int32_t iChannel, const FCU_PTZ_WINDOW_S *pstWin, int32_t iDirX,
                           int32_t iDirY);
 /* Samples the source through a slot's tables into pstTarget and sets its
- * size: the whole view, or only its rows [iFirstRow, iFirstRow + iRowCount)
+ * size: the whole view (in bands on the handle's executor), or only its rows [iFirstRow, iFirstRow + iRowCount)
  * (the chroma rows [iFirstRow / 2, (iFirstRow + iRowCount) / 2), so that
  * bands with even bounds cover the view exactly once). FCU_ERR_PARAM for a
  * range outside the view. */

@@ -183,12 +183,47 @@ static int32_t FCU_ChromaSide(int32_t n)
     return (int32_t)(((int64_t)n + 1) >> 1);
 }
 
-int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t iDstWidth, int32_t iDstHeight)
-{
+/* The three planes of one resize for the band runner. */
+typedef struct FCU_RESIZE_JOB_S {
+    const FCU_IMAGE_S *pstSrc;
+    const FCU_IMAGE_S *pstDst;
     int32_t iSrcWC;
     int32_t iSrcHC;
+    int32_t iDstW;
+    int32_t iDstH;
     int32_t iDstWC;
     int32_t iDstHC;
+} FCU_RESIZE_JOB_S;
+
+/* Luma rows of a band and the chroma rows under them. Every destination row
+ * depends only on the source and its own index, so bands change no byte. */
+static int32_t FCU_ResizeBand(void *pvArg, int32_t iFirst, int32_t iCount)
+{
+    const FCU_RESIZE_JOB_S *pstJob = (const FCU_RESIZE_JOB_S *)pvArg;
+    const FCU_IMAGE_S *pstSrc = pstJob->pstSrc;
+    const FCU_IMAGE_S *pstDst = pstJob->pstDst;
+    int32_t iFirstC;
+    int32_t iCountC;
+    int32_t iRet;
+
+    FCU_ChromaBand(pstJob->iDstH, pstJob->iDstHC, iFirst, iCount, &iFirstC, &iCountC);
+    iRet = FCU_ResizePlaneRows(pstSrc->pu8Y, pstDst->pu8Y, pstSrc->iWidth, pstSrc->iHeight, pstJob->iDstW,
+                               pstJob->iDstH, iFirst, iCount);
+    if (iRet == 0) {
+        iRet = FCU_ResizePlaneRows(pstSrc->pu8U, pstDst->pu8U, pstJob->iSrcWC, pstJob->iSrcHC, pstJob->iDstWC,
+                                   pstJob->iDstHC, iFirstC, iCountC);
+    }
+    if (iRet == 0) {
+        iRet = FCU_ResizePlaneRows(pstSrc->pu8V, pstDst->pu8V, pstJob->iSrcWC, pstJob->iSrcHC, pstJob->iDstWC,
+                                   pstJob->iDstHC, iFirstC, iCountC);
+    }
+    return iRet;
+}
+
+int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t iDstWidth, int32_t iDstHeight,
+                        const FCU_EXEC_S *pstExec)
+{
+    FCU_RESIZE_JOB_S stJob;
     int32_t iRet;
 
     if (pstSrc == NULL || pstDst == NULL) {
@@ -204,18 +239,15 @@ int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t 
     if (iRet != 0) {
         return iRet;
     }
-    iSrcWC = FCU_ChromaSide(pstSrc->iWidth);
-    iSrcHC = FCU_ChromaSide(pstSrc->iHeight);
-    iDstWC = FCU_ChromaSide(iDstWidth);
-    iDstHC = FCU_ChromaSide(iDstHeight);
-
-    iRet = FCU_ResizePlane(pstSrc->pu8Y, pstDst->pu8Y, pstSrc->iWidth, pstSrc->iHeight, iDstWidth, iDstHeight);
-    if (iRet == 0) {
-        iRet = FCU_ResizePlane(pstSrc->pu8U, pstDst->pu8U, iSrcWC, iSrcHC, iDstWC, iDstHC);
-    }
-    if (iRet == 0) {
-        iRet = FCU_ResizePlane(pstSrc->pu8V, pstDst->pu8V, iSrcWC, iSrcHC, iDstWC, iDstHC);
-    }
+    stJob.pstSrc = pstSrc;
+    stJob.pstDst = pstDst;
+    stJob.iSrcWC = FCU_ChromaSide(pstSrc->iWidth);
+    stJob.iSrcHC = FCU_ChromaSide(pstSrc->iHeight);
+    stJob.iDstW = iDstWidth;
+    stJob.iDstH = iDstHeight;
+    stJob.iDstWC = FCU_ChromaSide(iDstWidth);
+    stJob.iDstHC = FCU_ChromaSide(iDstHeight);
+    iRet = FCU_RunBands(pstExec, iDstHeight, 2, FCU_ResizeBand, &stJob);
     if (iRet != 0) {
         return iRet;
     }

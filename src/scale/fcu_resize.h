@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include "qm_algo_fcu.h"
+#include "core/fcu_bands.h"
 #include "kernels/fcu_kernels.h"
 
 /*
@@ -19,9 +20,11 @@
  * points to, to iDstWidth x iDstHeight and its chroma size, then sets pstDst's
  * iWidth and iHeight. FCU_ERR_NULLPTR for a missing image or plane,
  * FCU_ERR_PARAM for a side below 1 or a source side above FCU_SIZE_MAX; on
- * either nothing is written.
+ * either nothing is written. The rows go in bands of even rows to the
+ * executor when one is given (null: on the calling thread).
  */
-int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t iDstWidth, int32_t iDstHeight);
+int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t iDstWidth, int32_t iDstHeight,
+                        const FCU_EXEC_S *pstExec);
 
 /*
  * Resizes one plane of iSrcW x iSrcH into one of iDstW x iDstH. The interior

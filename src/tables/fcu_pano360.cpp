@@ -13,16 +13,64 @@
 /* Circles larger than this are sampled at half size. */
 #define FCU_PANO_FULL_MAX_RADIUS 800
 
+/* What one column band of the two tables reads. */
+typedef struct FCU_PANO_JOB_S {
+    FCU_LUT_S *pstLut0;
+    FCU_LUT_S *pstLut1;
+    int32_t iW;
+    int32_t iH;
+    int32_t iCx;
+    int32_t iCy;
+    int32_t iStride;
+    int32_t iRows;
+    int32_t iA;
+    int32_t iC;
+    float f32Sx;
+    float f32Sy;
+    int32_t iOx;
+    int32_t iOy;
+    float f32Step;
+} FCU_PANO_JOB_S;
+
+/* Columns [iFirst, iFirst + iCount) of both tables: a column's entries depend
+ * on its angle only, so the tables are split into bands of whole columns and
+ * each angle's sine and cosine are taken once. */
+static int32_t FCU_PanoColumnBand(void *pvArg, int32_t iFirst, int32_t iCount)
+{
+    const FCU_PANO_JOB_S *p = (const FCU_PANO_JOB_S *)pvArg;
+    int32_t j;
+    int32_t k;
+
+    /* Exactly this order, in float and without contraction: every entry is
+     * truncated, so one ulp decides the pixel. */
+    for (j = iFirst; j < iFirst + iCount; j++) {
+        const float f32Theta = (float)((double)j * 6.2831852 / (double)p->iW);
+        const float s = sinf(f32Theta);
+        const float c = cosf(f32Theta);
+        for (k = 0; k < p->iH; k++) {
+            const float t = (float)k * p->f32Step;
+            const float f32Rho0 = (float)p->iC + t;
+            const float f32Rho1 = (float)p->iA - t;
+            const int32_t iX0 = FCU_TruncF((((float)p->iCx - f32Rho0 * s) * p->f32Sx + (float)p->iOx) + 0.5f);
+            const int32_t iY0 = FCU_TruncF((((f32Rho0 * c) + (float)p->iCy) * p->f32Sy + (float)p->iOy) + 0.5f);
+            const int32_t iX1 = FCU_TruncF((((f32Rho1 * s) + (float)p->iCx) * p->f32Sx + (float)p->iOx) + 0.5f);
+            const int32_t iY1 = FCU_TruncF((((f32Rho1 * c) + (float)p->iCy) * p->f32Sy + (float)p->iOy) + 0.5f);
+            FCU_LutRow(p->pstLut0, k, p->iW)[j] = FCU_LutEntry(iX0, iY0, p->iStride, p->iRows);
+            FCU_LutRow(p->pstLut1, k, p->iW)[j] = FCU_LutEntry(iX1, iY1, p->iStride, p->iRows);
+        }
+    }
+    return 0;
+}
+
 int32_t FCU_CreatePano360Lut(int32_t iW, int32_t iH, int32_t iCx, int32_t iCy, int32_t iStride, int32_t iRows,
                              int32_t iA, int32_t iC, float f32Sx, float f32Sy, int32_t iOx, int32_t iOy,
-                             FCU_LUT_S **ppstLut0, FCU_LUT_S **ppstLut1, int32_t iSeg)
+                             FCU_LUT_S **ppstLut0, FCU_LUT_S **ppstLut1, int32_t iSeg, const FCU_EXEC_S *pstExec)
 {
     FCU_LUT_S *pstLut0;
     FCU_LUT_S *pstLut1 = NULL;
-    float f32Step;
+    FCU_PANO_JOB_S stJob;
+    int32_t iRet;
     int32_t i;
-    int32_t j;
-    int32_t k;
 
     pstLut0 = FCU_AllocLutIndex(iW, iH, iSeg);
     if (pstLut0 != NULL) {
@@ -40,24 +88,26 @@ int32_t FCU_CreatePano360Lut(int32_t iW, int32_t iH, int32_t iCx, int32_t iCy, i
         }
     }
 
-    /* Exactly this order, in float and without contraction: every entry is
-     * truncated, so one ulp decides the pixel. */
-    f32Step = (float)(iA - iC) / (float)iH;
-    for (j = 0; j < iW; j++) {
-        const float f32Theta = (float)((double)j * 6.2831852 / (double)iW);
-        const float s = sinf(f32Theta);
-        const float c = cosf(f32Theta);
-        for (k = 0; k < iH; k++) {
-            const float t = (float)k * f32Step;
-            const float f32Rho0 = (float)iC + t;
-            const float f32Rho1 = (float)iA - t;
-            const int32_t iX0 = FCU_TruncF((((float)iCx - f32Rho0 * s) * f32Sx + (float)iOx) + 0.5f);
-            const int32_t iY0 = FCU_TruncF((((f32Rho0 * c) + (float)iCy) * f32Sy + (float)iOy) + 0.5f);
-            const int32_t iX1 = FCU_TruncF((((f32Rho1 * s) + (float)iCx) * f32Sx + (float)iOx) + 0.5f);
-            const int32_t iY1 = FCU_TruncF((((f32Rho1 * c) + (float)iCy) * f32Sy + (float)iOy) + 0.5f);
-            FCU_LutRow(pstLut0, k, iW)[j] = FCU_LutEntry(iX0, iY0, iStride, iRows);
-            FCU_LutRow(pstLut1, k, iW)[j] = FCU_LutEntry(iX1, iY1, iStride, iRows);
-        }
+    stJob.pstLut0 = pstLut0;
+    stJob.pstLut1 = pstLut1;
+    stJob.iW = iW;
+    stJob.iH = iH;
+    stJob.iCx = iCx;
+    stJob.iCy = iCy;
+    stJob.iStride = iStride;
+    stJob.iRows = iRows;
+    stJob.iA = iA;
+    stJob.iC = iC;
+    stJob.f32Sx = f32Sx;
+    stJob.f32Sy = f32Sy;
+    stJob.iOx = iOx;
+    stJob.iOy = iOy;
+    stJob.f32Step = (float)(iA - iC) / (float)iH;
+    iRet = FCU_RunBands(pstExec, iW, 1, FCU_PanoColumnBand, &stJob);
+    if (iRet != 0) {
+        FCU_ReleaseLut(pstLut0);
+        FCU_ReleaseLut(pstLut1);
+        return iRet;
     }
     *ppstLut0 = pstLut0;
     *ppstLut1 = pstLut1;
@@ -112,14 +162,15 @@ int32_t FCU_InitPano360Table(FCU_CONTEXT_S *pstCtx)
     if (pstCtx->iTableMode == 1) {
         int32_t iRet = FCU_CreatePano360Lut(iWs, iHs, pstCtx->iCenterX, pstCtx->iCenterY, iS, pstP->iSrcHeight, iA,
                                             iC, f32Sx, f32Sy, pstCtx->iCropX, pstCtx->iCropY,
-                                            &pstCeil->stMain.pstLutY, &pstDesk->stMain.pstLutY, pstCtx->iSeg);
+                                            &pstCeil->stMain.pstLutY, &pstDesk->stMain.pstLutY, pstCtx->iSeg,
+                                            &pstCtx->stExec);
         if (iRet != 0) {
             return iRet;
         }
         iRet = FCU_CreatePano360Lut((iWs + 1) >> 1, (iHs + 1) >> 1, pstCtx->iCenterX >> 1, pstCtx->iCenterY >> 1,
                                     (iS + 1) >> 1, (pstP->iSrcHeight + 1) >> 1, iA >> 1, iC >> 1, f32Sx, f32Sy,
                                     pstCtx->iCropXC, pstCtx->iCropYC, &pstCeil->stMain.pstLutC,
-                                    &pstDesk->stMain.pstLutC, pstCtx->iSeg);
+                                    &pstDesk->stMain.pstLutC, pstCtx->iSeg, &pstCtx->stExec);
         if (iRet != 0) {
             return iRet;
         }

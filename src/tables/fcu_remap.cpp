@@ -154,46 +154,89 @@ int32_t FCU_RemapPlaneLut(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint8_
     return FCU_RemapPlaneLutRows(pstLut, pu8Src, pu8Dst, iWidth, iHeight, 0, iHeight > 0 ? iHeight : 0);
 }
 
-/* One plane of either panorama. */
-static int32_t FCU_RemapPanoPlane(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iWidth,
-                                  int32_t iHeight, int32_t iShift, int32_t iHalves)
+/* One view's three planes for the band runner: luma rows of a band and the
+ * chroma rows under them (FCU_ChromaBand). iKind: 0 the 360-degree view, 1
+ * the two-half view, 2 the wall view. */
+typedef struct FCU_REMAP_JOB_S {
+    const FCU_MAP_PLANE_S *pstTables; /* the tables */
+    const FCU_MAP_PLANE_S *pstSize;   /* the planes' sizes */
+    const FCU_IMAGE_S *pstSrc;
+    FCU_IMAGE_S *pstDst;
+    int32_t iShift;
+    int32_t iKind;
+} FCU_REMAP_JOB_S;
+
+static int32_t FCU_RemapJobPlane(const FCU_REMAP_JOB_S *pstJob, const FCU_LUT_S *pstLut, const uint8_t *pu8Src,
+                                 uint8_t *pu8Dst, int32_t iWidth, int32_t iHeight, int32_t iShift, int32_t iFirst,
+                                 int32_t iCount)
 {
-    return iHalves ? FCU_RemapPlaneHalves(pstLut, pu8Src, pu8Dst, iWidth, iHeight, iShift)
-                   : FCU_RemapPlaneShift(pstLut, pu8Src, pu8Dst, iWidth, iHeight, iShift);
+    switch (pstJob->iKind) {
+    case 0:
+        return FCU_RemapPlaneShiftRows(pstLut, pu8Src, pu8Dst, iWidth, iHeight, iShift, iFirst, iCount);
+    case 1:
+        return FCU_RemapPlaneHalvesRows(pstLut, pu8Src, pu8Dst, iWidth, iHeight, iShift, iFirst, iCount);
+    default:
+        return FCU_RemapPlaneLutRows(pstLut, pu8Src, pu8Dst, iWidth, iHeight, iFirst, iCount);
+    }
 }
 
-/* Y, then U and V at half the (even) shift; the first failure ends it. */
-static int32_t FCU_RemapPanoPlanes(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
-                                   int32_t iShift, int32_t iHalves)
+/* Y, then U and V at half the shift; the first failure ends the band. */
+static int32_t FCU_RemapBand(void *pvArg, int32_t iFirst, int32_t iCount)
 {
-    const FCU_MAP_PLANE_S *pstMain = &pstTable->stMain;
-    const FCU_MAP_PLANE_S *pstAux = &pstTable->stAux;
+    const FCU_REMAP_JOB_S *pstJob = (const FCU_REMAP_JOB_S *)pvArg;
+    const FCU_MAP_PLANE_S *pstSize = pstJob->pstSize;
+    int32_t iFirstC;
+    int32_t iCountC;
     int32_t iRet;
 
-    /* An odd shift is lowered by one so that the chroma shift is exactly half the luma shift. */
-    iShift &= ~1;
-    iRet = FCU_RemapPanoPlane(pstMain->pstLutY, pstSrc->pu8Y, pstDst->pu8Y, pstAux->iWidth, pstAux->iHeight, iShift,
-                              iHalves);
+    FCU_ChromaBand(pstSize->iHeight, pstSize->iHeightC, iFirst, iCount, &iFirstC, &iCountC);
+    iRet = FCU_RemapJobPlane(pstJob, pstJob->pstTables->pstLutY, pstJob->pstSrc->pu8Y, pstJob->pstDst->pu8Y,
+                             pstSize->iWidth, pstSize->iHeight, pstJob->iShift, iFirst, iCount);
     if (iRet == 0) {
-        iRet = FCU_RemapPanoPlane(pstMain->pstLutC, pstSrc->pu8U, pstDst->pu8U, pstAux->iWidthC, pstAux->iHeightC,
-                                  iShift / 2, iHalves);
+        iRet = FCU_RemapJobPlane(pstJob, pstJob->pstTables->pstLutC, pstJob->pstSrc->pu8U, pstJob->pstDst->pu8U,
+                                 pstSize->iWidthC, pstSize->iHeightC, pstJob->iShift / 2, iFirstC, iCountC);
     }
     if (iRet == 0) {
-        iRet = FCU_RemapPanoPlane(pstMain->pstLutC, pstSrc->pu8V, pstDst->pu8V, pstAux->iWidthC, pstAux->iHeightC,
-                                  iShift / 2, iHalves);
+        iRet = FCU_RemapJobPlane(pstJob, pstJob->pstTables->pstLutC, pstJob->pstSrc->pu8V, pstJob->pstDst->pu8V,
+                                 pstSize->iWidthC, pstSize->iHeightC, pstJob->iShift / 2, iFirstC, iCountC);
     }
     return iRet;
 }
 
+/* The three planes of one view, in bands of even luma rows. */
+static int32_t FCU_RemapPlanes(const FCU_EXEC_S *pstExec, const FCU_MAP_PLANE_S *pstTables,
+                               const FCU_MAP_PLANE_S *pstSize, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
+                               int32_t iShift, int32_t iKind)
+{
+    FCU_REMAP_JOB_S stJob;
+
+    /* The plane loops own every check: a height below 1 runs as one band and fails there. */
+    stJob.pstTables = pstTables;
+    stJob.pstSize = pstSize;
+    stJob.pstSrc = pstSrc;
+    stJob.pstDst = pstDst;
+    stJob.iShift = iShift;
+    stJob.iKind = iKind;
+    return FCU_RunBands(pstExec, pstSize->iHeight, 2, FCU_RemapBand, &stJob);
+}
+
+/* Y, then U and V at half the (even) shift; the first failure ends it. */
+static int32_t FCU_RemapPanoPlanes(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
+                                   int32_t iShift, int32_t iHalves, const FCU_EXEC_S *pstExec)
+{
+    /* An odd shift is lowered by one so that the chroma shift is exactly half the luma shift. */
+    return FCU_RemapPlanes(pstExec, &pstTable->stMain, &pstTable->stAux, pstSrc, pstDst, iShift & ~1, iHalves);
+}
+
 int32_t FCU_GetPano360Img(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
-                          int32_t iShift)
+                          int32_t iShift, const FCU_EXEC_S *pstExec)
 {
     int32_t iRet;
 
     if (pstTable == NULL || pstSrc == NULL || pstDst == NULL) {
         return FCU_ERR_NULLPTR;
     }
-    iRet = FCU_RemapPanoPlanes(pstTable, pstSrc, pstDst, iShift, 0);
+    iRet = FCU_RemapPanoPlanes(pstTable, pstSrc, pstDst, iShift, 0, pstExec);
     if (iRet != 0) {
         return iRet;
     }
@@ -203,7 +246,7 @@ int32_t FCU_GetPano360Img(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *ps
 }
 
 int32_t FCU_GetPano180Img(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
-                          int32_t iShift, int32_t iMountIdx)
+                          int32_t iShift, int32_t iMountIdx, const FCU_EXEC_S *pstExec)
 {
     const int32_t iWidth = pstTable != NULL ? pstTable->stAux.iWidth : 0;
     int32_t iRet;
@@ -216,7 +259,7 @@ int32_t FCU_GetPano180Img(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *ps
     if (iMountIdx == FCU_MOUNT_IDX_CEILING && iWidth > 0) {
         iShift = iShift % iWidth + (iWidth >> 1);
     }
-    iRet = FCU_RemapPanoPlanes(pstTable, pstSrc, pstDst, iShift, 1);
+    iRet = FCU_RemapPanoPlanes(pstTable, pstSrc, pstDst, iShift, 1, pstExec);
     if (iRet != 0) {
         return iRet;
     }
@@ -225,26 +268,19 @@ int32_t FCU_GetPano180Img(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *ps
     return 0;
 }
 
-int32_t FCU_GetWallViewImg(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst)
+int32_t FCU_GetWallViewImg(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
+                           const FCU_EXEC_S *pstExec)
 {
-    const FCU_MAP_PLANE_S *pstMain;
     int32_t iRet;
 
     if (pstTable == NULL || pstSrc == NULL || pstDst == NULL) {
         return FCU_ERR_NULLPTR;
     }
-    pstMain = &pstTable->stMain;
-    iRet = FCU_RemapPlaneLut(pstMain->pstLutY, pstSrc->pu8Y, pstDst->pu8Y, pstMain->iWidth, pstMain->iHeight);
-    if (iRet == 0) {
-        iRet = FCU_RemapPlaneLut(pstMain->pstLutC, pstSrc->pu8U, pstDst->pu8U, pstMain->iWidthC, pstMain->iHeightC);
-    }
-    if (iRet == 0) {
-        iRet = FCU_RemapPlaneLut(pstMain->pstLutC, pstSrc->pu8V, pstDst->pu8V, pstMain->iWidthC, pstMain->iHeightC);
-    }
+    iRet = FCU_RemapPlanes(pstExec, &pstTable->stMain, &pstTable->stMain, pstSrc, pstDst, 0, 2);
     if (iRet != 0) {
         return iRet;
     }
-    pstDst->iWidth = pstMain->iWidth;
-    pstDst->iHeight = pstMain->iHeight;
+    pstDst->iWidth = pstTable->stMain.iWidth;
+    pstDst->iHeight = pstTable->stMain.iHeight;
     return 0;
 }

@@ -32,10 +32,13 @@ int32_t FCU_RemapPlaneHalves(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uin
 int32_t FCU_RemapPlaneLut(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iWidth,
                           int32_t iHeight);
 
+/* The producers: the three planes of a view, in bands of even rows on the
+ * executor when one is given (null: on the calling thread). */
 int32_t FCU_GetPano360Img(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
-                          int32_t iShift);
+                          int32_t iShift, const FCU_EXEC_S *pstExec);
 int32_t FCU_GetPano180Img(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
-                          int32_t iShift, int32_t iMountIdx);
-int32_t FCU_GetWallViewImg(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst);
+                          int32_t iShift, int32_t iMountIdx, const FCU_EXEC_S *pstExec);
+int32_t FCU_GetWallViewImg(const FCU_MAP_TABLE_S *pstTable, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,
+                           const FCU_EXEC_S *pstExec);
 
 #endif /* FCU_REMAP_H */

@@ -1,0 +1,361 @@
+// One frame on the caller's threads: every view, mount and PTZ request family
+// gives the bytes of the single-threaded call whatever the band count, the
+// order the executor runs its tasks in and the threads it runs them on; an
+// executor that skips or repeats a task is caught. The suite names start with
+// "Threads" so that the ThreadSanitizer job of CI runs them with a real pool.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../tools/fcu/thread_pool.h"
+#include "core/fcu_bands.h"
+#include "test_util.h"
+
+namespace {
+
+enum class Exec { kNone, kInline, kReverse, kPool, kDropLast, kFirstTwice };
+
+void RunInline(void *, FCU_TASK_PFN pfnTask, void *pvArg, int32_t iCount)
+{
+    for (int32_t i = 0; i < iCount; i++) {
+        pfnTask(pvArg, i);
+    }
+}
+
+void RunReverse(void *, FCU_TASK_PFN pfnTask, void *pvArg, int32_t iCount)
+{
+    for (int32_t i = iCount - 1; i >= 0; i--) {
+        pfnTask(pvArg, i);
+    }
+}
+
+void RunDropLast(void *, FCU_TASK_PFN pfnTask, void *pvArg, int32_t iCount)
+{
+    for (int32_t i = 0; i + 1 < iCount; i++) {
+        pfnTask(pvArg, i);
+    }
+}
+
+void RunFirstTwice(void *, FCU_TASK_PFN pfnTask, void *pvArg, int32_t iCount)
+{
+    pfnTask(pvArg, 0);
+    for (int32_t i = 0; i < iCount; i++) {
+        pfnTask(pvArg, i);
+    }
+}
+
+// The pool every test shares: four threads, whatever band count a test asks for.
+fcu::ThreadPool &Pool()
+{
+    static fcu::ThreadPool s_pool(4);
+    return s_pool;
+}
+
+int32_t SetExec(void *pvHandle, Exec e, int32_t iThreads)
+{
+    switch (e) {
+    case Exec::kNone:
+        return QmAlgo_FCU_SetExecutor(pvHandle, nullptr, nullptr, 1);
+    case Exec::kInline:
+        return QmAlgo_FCU_SetExecutor(pvHandle, RunInline, nullptr, iThreads);
+    case Exec::kReverse:
+        return QmAlgo_FCU_SetExecutor(pvHandle, RunReverse, nullptr, iThreads);
+    case Exec::kPool:
+        return QmAlgo_FCU_SetExecutor(pvHandle, fcu::ThreadPool::Run, &Pool(), iThreads);
+    case Exec::kDropLast:
+        return QmAlgo_FCU_SetExecutor(pvHandle, RunDropLast, nullptr, iThreads);
+    case Exec::kFirstTwice:
+        return QmAlgo_FCU_SetExecutor(pvHandle, RunFirstTwice, nullptr, iThreads);
+    }
+    return -1;
+}
+
+// One band per "thread", so that the thread count is the band count.
+class BandCount {
+public:
+    BandCount() { FCU_TestSetBandsPerThread(1); }
+    ~BandCount() { FCU_TestSetBandsPerThread(0); }
+};
+
+struct Config {
+    const char *pcName;
+    int32_t iW;
+    int32_t iH;
+    float af32Rect[4];
+};
+
+struct Request {
+    int32_t iMount;
+    int32_t iMode;
+    int32_t iChannel;
+    float x, y, fZoom;
+    int32_t iOutW, iOutH;
+    float fAngle;
+};
+
+// Every view of every mount; ceiling and desktop PTZ windows (rendered at the
+// window's size) and wall windows at zoom 1 and scaled (also to odd sizes);
+// one channel turned a little (the polar cache is kept) and moved far (it is
+// rebuilt), and several channels.
+const std::vector<Request> &Plan()
+{
+    static const std::vector<Request> s_plan = {
+        {3, 0x300, 0, 0, 0, 1, 0, 0, 0.0f},          {3, 0x300, 0, 0, 0, 1, 0, 0, 77.5f},
+        {3, 0x200, 0, 0, 0, 1, 0, 0, 33.0f},         {2, 0x300, 0, 0, 0, 1, 0, 0, 190.0f},
+        {2, 0x200, 0, 0, 0, 1, 0, 0, 0.0f},          {1, 0x700, 0, 0, 0, 1, 0, 0, 0.0f},
+        {3, 0x500, 0, 0, 0, 1, 0, 0, 0.0f},          {3, 0x100, 0, 0.7f, 0.4f, 1.0f, 320, 240, 0},
+        {3, 0x100, 0, 0.71f, 0.41f, 1.0f, 320, 240, 0}, {3, 0x100, 0, 0.2f, 0.6f, 1.5f, 333, 251, 0},
+        {3, 0x100, 4, 0.45f, 0.3f, 1.0f, 0, 0, 0}, {2, 0x100, 1, 0.3f, 0.35f, 1.0f, 640, 480, 0},
+        {2, 0x100, 2, 0.6f, 0.55f, 1.2f, 0, 0, 0},   {1, 0x100, 3, 0.5f, 0.5f, 1.0f, 320, 240, 0},
+        {1, 0x100, 5, 0.3f, 0.6f, 0.7f, 0, 0, 0},    {1, 0x100, 3, 0.62f, 0.45f, 1.3f, 301, 199, 0},
+    };
+    return s_plan;
+}
+
+std::vector<uint8_t> Source(int32_t iW, int32_t iH)
+{
+    std::vector<uint8_t> src(static_cast<size_t>(iW) * iH * 3 / 2 + 64);
+    for (size_t i = 0; i < src.size(); i++) {
+        src[i] = static_cast<uint8_t>(((i % 977) * 7 + (i / 977) * 13) ^ ((i * 2654435761u) >> 27));
+    }
+    return src;
+}
+
+// The return codes and bytes of the whole plan on a fresh handle with the
+// executor set before Init (so that Init's tables are built in bands too).
+struct Rendered {
+    int32_t iInit = 0;
+    std::vector<int32_t> aiRet;
+    std::vector<std::vector<uint8_t>> views;
+};
+
+Rendered Render(const Config &c, Exec e, int32_t iThreads)
+{
+    Rendered r;
+    const std::vector<uint8_t> src = Source(c.iW, c.iH);
+    fcu_test::Handle h(1);
+    EXPECT_EQ(0, SetExec(h.Get(), e, iThreads));
+    r.iInit = h.Init(c.iW, c.iH, c.af32Rect, 1);
+    if (r.iInit != 0) {
+        return r;
+    }
+    std::vector<uint8_t> out(static_cast<size_t>(c.iW) * c.iH * 4 + (1 << 20));
+    for (const Request &q : Plan()) {
+        FCU_IMAGE_S stSrc{c.iW, c.iH, const_cast<uint8_t *>(src.data()), nullptr, nullptr};
+        FCU_IMAGE_S stDst{0, 0, out.data(), nullptr, nullptr};
+        FCU_PROC_OUT_S stOut{0, &stDst, nullptr};
+        FCU_PROC_PARAM_S stReq{};
+        stReq.iMountType = q.iMount;
+        stReq.iViewMode = q.iMode;
+        stReq.iPtzChannel = q.iChannel;
+        stReq.f32PosX = q.x;
+        stReq.f32PosY = q.y;
+        stReq.f32Zoom = q.fZoom;
+        stReq.iOutWidth = q.iOutW;
+        stReq.iOutHeight = q.iOutH;
+        stReq.f32Angle = q.fAngle;
+        stReq.iSizeMode = q.iOutW == 0 ? FCU_SIZE_MODE_MAX : 0;
+        std::fill(out.begin(), out.end(), 0xA5);
+        r.aiRet.push_back(QmAlgo_FCU_Process(h.Get(), &stSrc, &stReq, &stOut));
+        const size_t uBytes = static_cast<size_t>(stDst.iWidth) * stDst.iHeight +
+                              2 * static_cast<size_t>((stDst.iWidth + 1) >> 1) * ((stDst.iHeight + 1) >> 1);
+        r.views.emplace_back(out.begin(), out.begin() + static_cast<ptrdiff_t>(std::min(uBytes, out.size())));
+    }
+    return r;
+}
+
+void ExpectSame(const Rendered &want, const Rendered &got, const std::string &what)
+{
+    ASSERT_EQ(want.iInit, got.iInit) << what;
+    ASSERT_EQ(want.aiRet, got.aiRet) << what;
+    ASSERT_EQ(want.views.size(), got.views.size()) << what;
+    for (size_t i = 0; i < want.views.size(); i++) {
+        ASSERT_EQ(want.views[i].size(), got.views[i].size()) << what << " request " << i;
+        EXPECT_EQ(0, std::memcmp(want.views[i].data(), got.views[i].data(), want.views[i].size()))
+            << what << " request " << i;
+    }
+}
+
+const Config kConfigs[] = {
+    {"round", 720, 720, {0, 1, 0, 1}},
+    // A crop window and a stretched circle: the float sampler, the crop offsets.
+    {"elliptic_crop", 800, 600, {0.08f, 0.93f, 0.02f, 0.97f}},
+    // A circle above 800 pixels: the 360-degree view at half size.
+    {"large", 1760, 1760, {0, 1, 0, 1}},
+};
+
+class ThreadsBands : public testing::TestWithParam<Config> {};
+
+TEST_P(ThreadsBands, EveryBandCountAndOrderGivesTheSingleThreadBytes)
+{
+    const Config &c = GetParam();
+    const Rendered want = Render(c, Exec::kNone, 1);
+    ASSERT_EQ(0, want.iInit);
+    for (size_t i = 0; i < want.aiRet.size(); i++) {
+        ASSERT_EQ(0, want.aiRet[i]) << "request " << i;
+    }
+    BandCount bands;
+    for (Exec e : {Exec::kInline, Exec::kReverse, Exec::kPool}) {
+        for (int32_t n : {1, 2, 3, 7, 16}) {
+            ExpectSame(want, Render(c, e, n), std::string(c.pcName) + " executor " +
+                                                  std::to_string(static_cast<int>(e)) + " bands " +
+                                                  std::to_string(n));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Configs, ThreadsBands, testing::ValuesIn(kConfigs),
+                         [](const testing::TestParamInfo<Config> &i) { return std::string(i.param.pcName); });
+
+// The real pool at its own band count (several bands per thread), as fcu and
+// the benchmarks use it.
+TEST(ThreadsBandsPool, DefaultBandsPerThreadGiveTheSameBytes)
+{
+    const Config &c = kConfigs[1];
+    const Rendered want = Render(c, Exec::kNone, 1);
+    for (int32_t n : {1, 4, 64}) {
+        ExpectSame(want, Render(c, Exec::kPool, n), "pool threads " + std::to_string(n));
+    }
+}
+
+// A task that does not run, or runs twice, fails the call that handed it
+// out, in Init and in every banded view; and a failed table build is not kept
+// as a cache: with a good executor afterwards the handle gives the right bytes.
+TEST(ThreadsBandsExec, SkippedOrRepeatedTasksFailTheCall)
+{
+    const Config &c = kConfigs[0];
+    BandCount bands;
+    for (Exec e : {Exec::kDropLast, Exec::kFirstTwice}) {
+        const Rendered r = Render(c, e, 3);
+        EXPECT_EQ(FCU_ERR_EXEC, r.iInit) << static_cast<int>(e);
+    }
+
+    const Rendered want = Render(c, Exec::kNone, 1);
+    const std::vector<uint8_t> src = Source(c.iW, c.iH);
+    fcu_test::Handle h(1);
+    ASSERT_EQ(0, h.Init(c.iW, c.iH, c.af32Rect, 1));
+    std::vector<uint8_t> out(static_cast<size_t>(c.iW) * c.iH * 4);
+    for (size_t i = 0; i < Plan().size(); i++) {
+        const Request &q = Plan()[i];
+        FCU_PROC_PARAM_S stReq{};
+        stReq.iMountType = q.iMount;
+        stReq.iViewMode = q.iMode;
+        stReq.iPtzChannel = q.iChannel;
+        stReq.f32PosX = q.x;
+        stReq.f32PosY = q.y;
+        stReq.f32Zoom = q.fZoom;
+        stReq.iOutWidth = q.iOutW;
+        stReq.iOutHeight = q.iOutH;
+        stReq.f32Angle = q.fAngle;
+        stReq.iSizeMode = q.iOutW == 0 ? FCU_SIZE_MODE_MAX : 0;
+        for (Exec e : {Exec::kDropLast, Exec::kFirstTwice, Exec::kInline}) {
+            FCU_IMAGE_S stSrc{c.iW, c.iH, const_cast<uint8_t *>(src.data()), nullptr, nullptr};
+            FCU_IMAGE_S stDst{0, 0, out.data(), nullptr, nullptr};
+            FCU_PROC_OUT_S stOut{0, &stDst, nullptr};
+            ASSERT_EQ(0, SetExec(h.Get(), e, 3));
+            const int32_t iRet = QmAlgo_FCU_Process(h.Get(), &stSrc, &stReq, &stOut);
+            if (e == Exec::kInline) {
+                ASSERT_EQ(0, iRet) << i;
+                EXPECT_EQ(0, std::memcmp(want.views[i].data(), out.data(), want.views[i].size())) << i;
+            } else if (q.iMode == 0x500) {
+                EXPECT_EQ(0, iRet) << "the source copy is not banded";
+            } else {
+                EXPECT_EQ(FCU_ERR_EXEC, iRet) << i << " executor " << static_cast<int>(e);
+            }
+        }
+    }
+}
+
+void RunCounting(void *pvCount, FCU_TASK_PFN pfnTask, void *pvArg, int32_t iCount)
+{
+    ++*static_cast<int32_t *>(pvCount);
+    RunInline(nullptr, pfnTask, pvArg, iCount);
+}
+
+TEST(ThreadsBandsExec, RefusedSettingsLeaveTheHandleAsItWas)
+{
+    fcu_test::Handle h(1);
+    const float kFull[4] = {0, 1, 0, 1};
+    int32_t iCalls = 0;
+    int32_t iOther = 0;
+    EXPECT_EQ(FCU_ERR_NULLPTR, QmAlgo_FCU_SetExecutor(nullptr, RunInline, nullptr, 2));
+    ASSERT_EQ(0, QmAlgo_FCU_SetExecutor(h.Get(), RunCounting, &iCalls, 2));
+    struct Bad {
+        FCU_RUN_PFN pfn;
+        void *pv;
+        int32_t n;
+    };
+    for (const Bad &b : {Bad{nullptr, &iOther, 1}, Bad{RunCounting, &iOther, 0}, Bad{RunCounting, &iOther, -1},
+                         Bad{RunCounting, &iOther, FCU_EXEC_THREADS_MAX + 1}, Bad{RunCounting, &iOther, INT32_MIN}}) {
+        EXPECT_EQ(FCU_ERR_PARAM, QmAlgo_FCU_SetExecutor(h.Get(), b.pfn, b.pv, b.n)) << b.n;
+    }
+    // Still the first executor: Init's table builds go through it.
+    ASSERT_EQ(0, h.Init(720, 720, kFull, 1));
+    EXPECT_GT(iCalls, 0);
+    EXPECT_EQ(0, iOther);
+    // The limit itself is taken; a null function with a null context removes
+    // the executor whatever the count.
+    EXPECT_EQ(0, QmAlgo_FCU_SetExecutor(h.Get(), RunCounting, &iCalls, FCU_EXEC_THREADS_MAX));
+    EXPECT_EQ(0, QmAlgo_FCU_SetExecutor(h.Get(), nullptr, nullptr, 0));
+    iCalls = 0;
+    ASSERT_EQ(0, h.Init(720, 720, kFull, 1));
+    EXPECT_EQ(0, iCalls);
+}
+
+// The band layout: bands cover [0, rows) once, in order, with bounds on
+// multiples of the alignment; the chroma rows of even-bounded luma bands
+// cover the chroma plane once.
+struct Seen {
+    std::vector<std::pair<int32_t, int32_t>> bands;
+};
+
+int32_t Record(void *pvSeen, int32_t iFirst, int32_t iCount)
+{
+    static_cast<Seen *>(pvSeen)->bands.emplace_back(iFirst, iCount);
+    return iFirst == 1000 ? FCU_ERR_PARAM : 0;
+}
+
+TEST(ThreadsBandsRunner, BandsCoverTheRowsOnceOnAlignedBounds)
+{
+    BandCount one;
+    const FCU_EXEC_S stExec = {RunReverse, nullptr, 0};
+    for (int32_t iRows : {0, 1, 2, 5, 7, 33, 480, 1001}) {
+        for (int32_t iAlign : {1, 2}) {
+            for (int32_t n : {1, 2, 3, 7, 16, 64}) {
+                FCU_EXEC_S st = stExec;
+                st.iThreads = n;
+                Seen seen;
+                const int32_t iRet = FCU_RunBands(&st, iRows, iAlign, Record, &seen);
+                std::sort(seen.bands.begin(), seen.bands.end());
+                const int32_t iWant = std::max(1, std::min(n, iRows / iAlign));
+                ASSERT_EQ(static_cast<size_t>(iWant), seen.bands.size()) << iRows << " " << n;
+                int32_t iNext = 0;
+                int32_t iNextC = 0;
+                bool bFailed = false;
+                for (const auto &b : seen.bands) {
+                    EXPECT_EQ(iNext, b.first);
+                    EXPECT_EQ(0, b.first % iAlign);
+                    bFailed = bFailed || b.first == 1000;
+                    int32_t iFirstC;
+                    int32_t iCountC;
+                    FCU_ChromaBand(iRows, (iRows + 1) >> 1, b.first, b.second, &iFirstC, &iCountC);
+                    if (iAlign == 2) {
+                        EXPECT_EQ(iNextC, iFirstC);
+                        iNextC = iFirstC + iCountC;
+                    }
+                    iNext = b.first + b.second;
+                }
+                EXPECT_EQ(iRows, iNext);
+                if (iAlign == 2) {
+                    EXPECT_EQ((iRows + 1) >> 1, iNextC);
+                }
+                EXPECT_EQ(bFailed ? FCU_ERR_PARAM : 0, iRet);
+            }
+        }
+    }
+}
+
+} // namespace

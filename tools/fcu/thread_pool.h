@@ -1,0 +1,56 @@
+// A small fixed pool of std::threads with a parallel-for in the shape the
+// library's executor takes (QmAlgo_FCU_SetExecutor): the calling thread works
+// too, every index runs exactly once, and ParallelFor returns when all have
+// returned. Jobs from several threads at once run one after another.
+#ifndef FCU_TOOL_THREAD_POOL_H
+#define FCU_TOOL_THREAD_POOL_H
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "qm_algo_fcu.h"
+
+namespace fcu {
+
+class ThreadPool {
+public:
+    // iThreads in all, the caller of ParallelFor included (1: no worker).
+    explicit ThreadPool(int32_t iThreads);
+    ~ThreadPool();
+    ThreadPool(const ThreadPool &) = delete;
+    ThreadPool &operator=(const ThreadPool &) = delete;
+
+    int32_t Threads() const { return iThreads_; }
+    void ParallelFor(FCU_TASK_PFN pfnTask, void *pvArg, int32_t iCount);
+    // The executor function to hand the library, with the pool as its context.
+    static void Run(void *pvPool, FCU_TASK_PFN pfnTask, void *pvArg, int32_t iCount);
+
+private:
+    struct Job {
+        FCU_TASK_PFN pfnTask;
+        void *pvArg;
+        int32_t iCount;
+        std::atomic<int32_t> iNext{0};
+    };
+    static void Work(Job *pstJob);
+    void Worker();
+
+    int32_t iThreads_;
+    std::mutex runMutex_; // one job at a time
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    Job *pstJob_ = nullptr; // the current job, null between jobs
+    uint64_t u64Generation_ = 0;
+    int32_t iBusy_ = 0;     // workers holding the current job
+    bool bStop_ = false;
+    std::vector<std::thread> workers_;
+};
+
+} // namespace fcu
+
+#endif // FCU_TOOL_THREAD_POOL_H
