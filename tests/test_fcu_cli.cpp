@@ -113,16 +113,17 @@ TEST_F(FcuCli, HelpNamesEverySubcommandAndOption)
     } kTable[] = {
         {"view",
          {"--output", "--view", "--mount", "--rect", "--angle", "--ptz", "--zoom", "--out-size", "--channel",
-          "--max-window", "--quality", "--max-width", "--full-range", "--size"}},
+          "--max-window", "--quality", "--max-width", "--full-range", "--size", "--threads"}},
         {"outline",
          {"--output", "--onto", "--mount", "--rect", "--ptz", "--zoom", "--out-size", "--channel", "--max-window",
-          "--quality", "--max-width", "--full-range", "--size"}},
+          "--quality", "--max-width", "--full-range", "--size", "--threads"}},
         {"point",
-         {"--point", "--from", "--to", "--correct", "--mount", "--zoom", "--max-window", "--rect", "--size", "--json"}},
-        {"info", {"--size", "--rect", "--json", "--detect"}},
+         {"--point", "--from", "--to", "--correct", "--mount", "--zoom", "--max-window", "--rect", "--size", "--json",
+          "--threads"}},
+        {"info", {"--size", "--rect", "--json", "--detect", "--threads"}},
         {"gallery",
          {"--output", "--mount", "--rect", "--zoom", "--out-size", "--max-window", "--format", "--quality",
-          "--max-width", "--full-range", "--size"}},
+          "--max-width", "--full-range", "--size", "--threads"}},
     };
     for (const auto &row : kTable) {
         const Result r = Fcu({row.command, "--help"});
@@ -460,6 +461,58 @@ INSTANTIATE_TEST_SUITE_P(
                                "420paldv", true},
                       PipeCase{"plain_420_interlaced", "F50:1 It C420", "50:1", "1:1", "420", false}),
     [](const ::testing::TestParamInfo<PipeCase> &i) { return std::string(i.param.name); });
+
+// Every thread count gives the library's bytes, frame for frame and in order
+// (one thread reads, corrects and writes one frame after another; more
+// threads overlap them and split each frame into bands).
+TEST_F(FcuCli, ThreadsGiveTheSameFramesInOrder)
+{
+    std::vector<I420> frames;
+    for (int i = 0; i < 7; ++i)
+        frames.push_back(cli::MakeI420(360, 360, 40 + i));
+    cli::WriteFile(P("in.y4m"), cli::Y4mBytes("F25:1", frames));
+    Lib lib(360, 360, kWhole, true);
+    ASSERT_TRUE(lib.ok());
+    const struct {
+        std::vector<std::string> args;
+        FCU_PROC_PARAM_S request;
+    } kViews[] = {
+        {{"--view", "pano360", "--angle", "45"}, [] {
+             FCU_PROC_PARAM_S q = cli::Request(FCU_MOUNT_CEILING, FCU_MODE_PANO360);
+             q.f32Angle = 45.0f;
+             return q;
+         }()},
+        {{"--view", "ptz", "--mount", "wall", "--ptz", "0.4,0.55", "--zoom", "1.5"}, [] {
+             FCU_PROC_PARAM_S q = cli::Request(FCU_MOUNT_WALL, FCU_MODE_PTZ);
+             q.f32PosX = 0.4f;
+             q.f32PosY = 0.55f;
+             q.f32Zoom = 1.5f;
+             return q;
+         }()},
+    };
+    for (const auto &v : kViews) {
+        std::vector<std::vector<uint8_t>> want;
+        for (const I420 &f : frames) {
+            I420 out;
+            ASSERT_EQ(lib.View(f, v.request, out), 0);
+            want.push_back(out.data);
+        }
+        for (const char *threads : {"1", "3", "16"}) {
+            RunOptions opt;
+            opt.stdinPath = P("in.y4m");
+            opt.stdoutPath = P("out.y4m");
+            std::vector<std::string> args = {"view", "-", "--threads", threads, "-o", "-"};
+            args.insert(args.end(), v.args.begin(), v.args.end());
+            const Result r = Fcu(args, opt);
+            ASSERT_EQ(r.status, 0) << Describe(r);
+            const cli::Y4m y = cli::ParseY4m(cli::ReadFile(P("out.y4m")));
+            ASSERT_TRUE(y.ok);
+            ASSERT_EQ(y.frames.size(), want.size()) << threads;
+            for (size_t i = 0; i < want.size(); ++i)
+                EXPECT_TRUE(y.frames[i] == want[i]) << v.args[1] << " --threads " << threads << " frame " << i;
+        }
+    }
+}
 
 TEST_F(FcuCli, ImageOutputOfAVideoIsItsFirstFrame)
 {
@@ -1435,6 +1488,18 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   "nothere.png: cannot open",
                   "out.png"},
+        ErrorCase{"threads_zero",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--threads", "0", "-o", "out.y4m"},
+                  2,
+                  "--threads: Value 0 not in range 1 to 64",
+                  "out.y4m"},
+        ErrorCase{"threads_above_the_limit",
+                  Input::Y4m,
+                  {"view", "in.y4m", "--threads", "65", "-o", "out.y4m"},
+                  2,
+                  "--threads: Value 65 not in range 1 to 64",
+                  "out.y4m"},
         ErrorCase{"zoom_zero",
                   Input::Y4m,
                   {"view", "in.y4m", "--view", "ptz", "--zoom", "0", "-o", "out.y4m"},

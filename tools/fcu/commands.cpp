@@ -1,10 +1,16 @@
 // The view, outline, point and info subcommands.
 #include "commands.h"
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "detect.h"
 #include "draw.h"
@@ -19,6 +25,175 @@ namespace {
 
 using FrameFn = std::function<void(const Frame &in, Frame &out)>;
 
+// A bounded queue of frames between two stages of a pipelined run. Close:
+// no more frames will come (the reader drains what is queued); Cancel: the
+// run is over, both sides stop at once.
+class FrameQueue {
+  public:
+    explicit FrameQueue(size_t capacity) : capacity_(capacity) {}
+
+    bool Push(Frame &&frame)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return cancelled_ || frames_.size() < capacity_; });
+        if (cancelled_)
+            return false;
+        frames_.push_back(std::move(frame));
+        changed_.notify_all();
+        return true;
+    }
+    bool Pop(Frame &frame)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return cancelled_ || closed_ || !frames_.empty(); });
+        if (cancelled_ || frames_.empty())
+            return false;
+        frame = std::move(frames_.front());
+        frames_.pop_front();
+        changed_.notify_all();
+        return true;
+    }
+    // Keeps a frame to reuse unless the queue is full; never waits.
+    void Offer(Frame &&frame)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (frames_.size() < capacity_) {
+            frames_.push_back(std::move(frame));
+            changed_.notify_all();
+        }
+    }
+    // A frame to reuse, if one is queued; never waits.
+    void TryPop(Frame &frame)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!frames_.empty()) {
+            frame = std::move(frames_.front());
+            frames_.pop_front();
+            changed_.notify_all();
+        }
+    }
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+    void Cancel()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        cancelled_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Frame> frames_;
+    bool closed_ = false;
+    bool cancelled_ = false;
+};
+
+// The first failure of any stage of a pipelined run, rethrown when all have stopped.
+class FirstError {
+  public:
+    void Keep(std::exception_ptr error)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!error_)
+            error_ = error;
+    }
+    void Rethrow()
+    {
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::exception_ptr error_;
+};
+
+// Reading (and the conversion of pictures to YUV), the correction and the
+// writing (and the conversion to RGB) of a video, each on a thread of its
+// own, two frames queued between them: the next frame is read and the last
+// one written while this one is corrected. Frames stay in order, since each
+// stage takes them one after another. Buffers go back to the stage that
+// fills them, so a long run allocates no frame after the first few.
+void TranscodePipelined(FrameSource &source, FrameSink &sink, Progress &progress, const FrameFn &fn)
+{
+    constexpr size_t kQueued = 2;
+    FrameQueue read(kQueued), corrected(kQueued), freeIn(kQueued + 2), freeOut(kQueued + 2);
+    FirstError error;
+    std::atomic<int64_t> framesRead{0};
+    std::atomic<bool> readerGone{false};
+
+    std::thread reader([&] {
+        try {
+            for (;;) {
+                Frame in;
+                freeIn.TryPop(in);
+                if (!source.Next(in))
+                    break;
+                ++framesRead;
+                if (!read.Push(std::move(in)))
+                    break;
+                if (sink.SingleFrame())
+                    break;
+            }
+        } catch (...) {
+            error.Keep(std::current_exception());
+            corrected.Cancel();
+        }
+        read.Close();
+    });
+    std::thread writer([&] {
+        try {
+            Frame out;
+            while (corrected.Pop(out)) {
+                if (!sink.Write(out)) {
+                    readerGone = true; // the reader of standard output has stopped
+                    read.Cancel();
+                    corrected.Cancel();
+                    break;
+                }
+                progress.Step();
+                freeOut.Offer(std::move(out));
+            }
+        } catch (...) {
+            error.Keep(std::current_exception());
+            read.Cancel();
+            corrected.Cancel();
+        }
+    });
+    try {
+        Frame in;
+        while (read.Pop(in)) {
+            Frame out;
+            freeOut.TryPop(out);
+            fn(in, out);
+            out.pts = in.pts;
+            freeIn.Offer(std::move(in));
+            if (!corrected.Push(std::move(out)))
+                break;
+        }
+    } catch (...) {
+        error.Keep(std::current_exception());
+        read.Cancel();
+    }
+    corrected.Close();
+    // A reader blocked on a full queue after the correction stopped early.
+    writer.join();
+    read.Cancel();
+    reader.join();
+    error.Rethrow();
+    if (readerGone)
+        return;
+    if (framesRead == 0)
+        throw Error(source.name + ": the stream holds no frame");
+    sink.Commit();
+}
+
 // Reads every frame of the source, turns it into an output frame and writes
 // it, timestamp kept. A PNG or JPEG output takes the first frame. When the
 // reader of a stream output goes away, the run ends there, successfully.
@@ -27,6 +202,11 @@ void Transcode(FrameSource &source, const std::string &output, bool fullRange, c
 {
     std::unique_ptr<FrameSink> sink = CreateOutput(output, source.info, fullRange, settings);
     Progress progress(source.video, source.totalFrames);
+    if (ThreadCount() > 1 && source.video && !sink->SingleFrame()) {
+        TranscodePipelined(source, *sink, progress, fn);
+        progress.Finish();
+        return;
+    }
     Frame in, out;
     int64_t frames = 0;
     while (source.Next(in)) {

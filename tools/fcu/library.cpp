@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "error.h"
 #include "fcu_result_size.h"
+#include "thread_pool.h"
 
 namespace fcu {
 namespace {
@@ -47,6 +50,35 @@ void CopyPlane(const uint8_t *from, uint8_t *to, size_t bytes)
 
 } // namespace
 
+namespace {
+
+// The pool every handle of the run lends its threads from; none at 1 thread.
+int32_t g_threads = 1;
+std::unique_ptr<ThreadPool> g_pool;
+
+} // namespace
+
+void UseThreads(int32_t threads)
+{
+    g_pool.reset();
+    g_threads = threads < 1 ? 1 : threads;
+    if (g_threads > 1)
+        g_pool = std::make_unique<ThreadPool>(g_threads);
+}
+
+int32_t ThreadCount()
+{
+    return g_threads;
+}
+
+int32_t DefaultThreads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores < 1)
+        return 1;
+    return cores > FCU_EXEC_THREADS_MAX ? FCU_EXEC_THREADS_MAX : static_cast<int32_t>(cores);
+}
+
 std::string LibraryError(int32_t code)
 {
     switch (code) {
@@ -56,6 +88,8 @@ std::string LibraryError(int32_t code)
         return "FCU_ERR_NULLPTR (a required pointer or table is missing)";
     case FCU_ERR_NOMEM:
         return "FCU_ERR_NOMEM (the library could not allocate memory)";
+    case FCU_ERR_EXEC:
+        return "FCU_ERR_EXEC (the thread pool did not run every band of the call)";
     default:
         return "error code " + std::to_string(code);
     }
@@ -68,7 +102,10 @@ Handle::Handle(Size source, const Rect &rect, bool tables, const std::string &wh
     if (handle_ == nullptr)
         throw Error(what_ + ": cannot create a library handle (out of memory)");
     const FCU_INIT_PARAM_S record = Record(tables ? 1 : 0);
-    int32_t ret = QmAlgo_FCU_Init(handle_, &record);
+    // The executor goes in before Init, so that the tables are built in bands too.
+    int32_t ret = g_pool != nullptr ? QmAlgo_FCU_SetExecutor(handle_, ThreadPool::Run, g_pool.get(), g_threads) : 0;
+    if (ret == 0)
+        ret = QmAlgo_FCU_Init(handle_, &record);
     if (ret == 0)
         ret = QmAlgo_FCU_GetGeometry(handle_, &geometry_);
     if (ret != 0) {
@@ -128,9 +165,18 @@ void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_
     in.pu8U = src.U();
     in.pu8V = src.V();
 
-    std::vector<uint8_t> buffer(fcu_tools::ResultBytes(g, request));
+    // Every view but the source copy comes out in the frame's own layout (Y,
+    // then U and V of the chroma size, back to back): the library writes it
+    // into the result's buffer. A result frame handed back for reuse keeps
+    // its buffer, so a video run neither allocates nor copies per frame.
+    const bool copy = request.iViewMode == FCU_MODE_SOURCE;
+    std::vector<uint8_t> buffer;
+    std::vector<uint8_t> &target = copy ? buffer : result.data;
+    const size_t bytes = fcu_tools::ResultBytes(g, request);
+    if (target.size() < bytes)
+        target.resize(bytes);
     FCU_IMAGE_S out{};
-    out.pu8Y = buffer.data();
+    out.pu8Y = target.data();
     FCU_PROC_OUT_S record{};
     record.pstImage = &out;
     FCU_PROC_PARAM_S req = request;
@@ -141,10 +187,10 @@ void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_
     if (out.iWidth <= 0 || out.iHeight <= 0 || out.pu8U == nullptr || out.pu8V == nullptr)
         throw Error(handle.what() + ": the library produced no " + DescribeRequest(request));
 
-    result.Allocate(out.iWidth, out.iHeight);
     const size_t luma = Frame::LumaBytes(out.iWidth, out.iHeight);
     const size_t chroma = Frame::ChromaBytes(out.iWidth, out.iHeight);
-    if (request.iViewMode == FCU_MODE_SOURCE) {
+    if (copy) {
+        result.Allocate(out.iWidth, out.iHeight);
         // The copy holds (W * H) / 4 bytes of each chroma plane, which for
         // odd sides is less than the plane; the rest is the source's own.
         const size_t copied = std::min(chroma, luma / 4);
@@ -155,13 +201,13 @@ void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_
         CopyPlane(src.V() + copied, result.V() + copied, chroma - copied);
         return;
     }
-    const uint8_t *end = buffer.data() + buffer.size();
-    if (out.pu8Y + luma > end || out.pu8U + chroma > end || out.pu8V + chroma > end || out.pu8U < buffer.data() ||
-        out.pu8V < buffer.data())
+    const uint8_t *begin = target.data();
+    if (Frame::Bytes(out.iWidth, out.iHeight) > target.size() || out.pu8Y != begin || out.pu8U != begin + luma ||
+        out.pu8V != begin + luma + chroma)
         throw Error(handle.what() + ": the " + DescribeRequest(request) + " came out larger than its buffer");
-    CopyPlane(out.pu8Y, result.Y(), luma);
-    CopyPlane(out.pu8U, result.U(), chroma);
-    CopyPlane(out.pu8V, result.V(), chroma);
+    result.width = out.iWidth;
+    result.height = out.iHeight;
+    result.data.resize(Frame::Bytes(out.iWidth, out.iHeight));
 }
 
 std::vector<Polyline> TraceOutline(const Handle &handle, const FCU_PROC_PARAM_S &request)

@@ -22,6 +22,7 @@
 #include "error.h"
 #include "gallery.h"
 #include "media.h"
+#include "library.h"
 #include "notes.h"
 #include "options.h"
 #include "output_file.h"
@@ -71,6 +72,8 @@ struct RawOptions {
     bool correct = false;
     bool json = false;
     bool detect = false; // info
+    int32_t threads = 0; // every subcommand; 0 when not given: the number of cores
+    const CLI::Option *threadsOption = nullptr;
     // the options given, for the notes and the optional settings
     std::vector<std::pair<std::string, const CLI::Option *>> given;
 
@@ -102,6 +105,24 @@ void AddQuiet(CLI::App *sub, RawOptions &r)
     sub->add_flag("-q,--quiet", r.quiet,
                   "No notes on standard error (options without effect, sizes the library adjusts) and no summary "
                   "line; errors are still reported");
+}
+
+void AddThreads(CLI::App *sub, RawOptions &r)
+{
+    r.threadsOption =
+        sub->add_option("--threads", r.threads,
+                        "Threads the library works on, 1 to " + std::to_string(FCU_EXEC_THREADS_MAX) +
+                            " (each frame and each table build split into bands of rows; videos also read, "
+                            "convert and write on threads of their own, frames in order); 1 runs everything "
+                            "on one thread; default the number of cores")
+            ->check(Plain(CLI::Range(1, FCU_EXEC_THREADS_MAX)))
+            ->type_name("N");
+}
+
+// Sets up the pool of --threads before any handle is made.
+void ApplyThreads(const RawOptions &r)
+{
+    fcu::UseThreads(r.threadsOption != nullptr && r.threadsOption->count() > 0 ? r.threads : fcu::DefaultThreads());
 }
 
 void AddMount(CLI::App *sub, RawOptions &r)
@@ -421,6 +442,7 @@ int main(int argc, char **argv)
             "Size of raw I420 input frames, back to back; a file must hold a whole number of frames of "
             "W*H + 2*((W+1)/2)*((H+1)/2) bytes");
     AddQuiet(viewCmd, view);
+    AddThreads(viewCmd, view);
 
     CLI::App *outlineCmd = app.add_subcommand(
         "outline", "Draw the outline of a PTZ window onto the source view, the 360-degree panorama or the "
@@ -444,6 +466,7 @@ int main(int argc, char **argv)
     AddRange(outlineCmd, outline);
     AddSize(outlineCmd, outline, "Size of raw I420 input frames, back to back");
     AddQuiet(outlineCmd, outline);
+    AddThreads(outlineCmd, outline);
 
     CLI::App *pointCmd = app.add_subcommand(
         "point", "Convert one point between the fisheye frame and a corrected view, or correct a fisheye point "
@@ -489,6 +512,7 @@ int main(int argc, char **argv)
     AddSize(pointCmd, point, "Source size, when no INPUT is given");
     pointCmd->add_flag("--json", point.json, "Print the result as one JSON object");
     AddQuiet(pointCmd, point);
+    AddThreads(pointCmd, point);
 
     CLI::App *infoCmd = app.add_subcommand("info", "The geometry the library derives for a source size and circle");
     infoCmd->add_option("INPUT", info.input, "An image or video to take the source size from (or --size)")
@@ -505,6 +529,7 @@ int main(int argc, char **argv)
                       "anamorphic), the confidence and the --rect to pass; exit 1 when none is found or the "
                       "confidence is below 0.5");
     AddQuiet(infoCmd, info);
+    AddThreads(infoCmd, info);
 
     CLI::App *galleryCmd = app.add_subcommand(
         "gallery", "Write every view of an image into a directory, with an index.html that captions each "
@@ -539,6 +564,7 @@ int main(int argc, char **argv)
     AddRange(galleryCmd, gallery);
     AddSize(galleryCmd, gallery, "Size of raw I420 input frames (the first is used)");
     AddQuiet(galleryCmd, gallery);
+    AddThreads(galleryCmd, gallery);
 
     std::string helpTopic;
     CLI::App *helpCmd = app.add_subcommand("help", "The help of fcu, or of one subcommand");
@@ -604,11 +630,13 @@ int main(int argc, char **argv)
             }
         } else if (viewCmd->parsed()) {
             fcu::SetQuiet(view.quiet);
+            ApplyThreads(view);
             const fcu::ViewSettings s = ToViewSettings(view);
             NoteIneffective(view, s, "--view");
             fcu::RunView(s, view.input, view.output);
         } else if (outlineCmd->parsed()) {
             fcu::SetQuiet(outline.quiet);
+            ApplyThreads(outline);
             const fcu::Mount mount = fcu::ParseMount(outline.mount);
             const fcu::View onto = fcu::ParseView(
                 outline.onto.empty() ? (mount == fcu::Mount::Wall ? "lookup" : "source") : outline.onto, "--onto");
@@ -619,6 +647,7 @@ int main(int argc, char **argv)
             fcu::RunOutline(s, onto, outline.input, outline.output);
         } else if (pointCmd->parsed()) {
             fcu::SetQuiet(point.quiet);
+            ApplyThreads(point);
             fcu::PointSettings s;
             s.correct = point.correct;
             s.from = fcu::ParsePointView(point.from, "--from");
@@ -642,6 +671,7 @@ int main(int argc, char **argv)
             fcu::RunPoint(s);
         } else if (infoCmd->parsed()) {
             fcu::SetQuiet(info.quiet);
+            ApplyThreads(info);
             fcu::InfoSettings s;
             s.rect = *fcu::ParseRect(info.rect);
             s.size = OptionalSize(info.size);
@@ -653,6 +683,7 @@ int main(int argc, char **argv)
                 fcu::RunInfo(s);
         } else if (galleryCmd->parsed()) {
             fcu::SetQuiet(gallery.quiet);
+            ApplyThreads(gallery);
             fcu::GallerySettings s;
             RawOptions g = gallery;
             g.view = "source";
