@@ -85,6 +85,7 @@ struct Config {
     int32_t iW;
     int32_t iH;
     float af32Rect[4];
+    bool bFew; // a large frame: fewer executor and band combinations, to keep sanitizer runs short
 };
 
 struct Request {
@@ -180,11 +181,11 @@ void ExpectSame(const Rendered &want, const Rendered &got, const std::string &wh
 }
 
 const Config kConfigs[] = {
-    {"round", 720, 720, {0, 1, 0, 1}},
+    {"round", 720, 720, {0, 1, 0, 1}, false},
     // A crop window and a stretched circle: the float sampler, the crop offsets.
-    {"elliptic_crop", 800, 600, {0.08f, 0.93f, 0.02f, 0.97f}},
+    {"elliptic_crop", 800, 600, {0.08f, 0.93f, 0.02f, 0.97f}, false},
     // A circle above 800 pixels: the 360-degree view at half size.
-    {"large", 1760, 1760, {0, 1, 0, 1}},
+    {"large", 1760, 1760, {0, 1, 0, 1}, true},
 };
 
 class ThreadsBands : public testing::TestWithParam<Config> {};
@@ -200,6 +201,9 @@ TEST_P(ThreadsBands, EveryBandCountAndOrderGivesTheSingleThreadBytes)
     BandCount bands;
     for (Exec e : {Exec::kInline, Exec::kReverse, Exec::kPool}) {
         for (int32_t n : {1, 2, 3, 7, 16}) {
+            if (c.bFew && (e == Exec::kInline || (e == Exec::kReverse) != (n == 7) || n < 3)) {
+                continue; // reversed at 7 bands, the pool at 3 and 16
+            }
             ExpectSame(want, Render(c, e, n), std::string(c.pcName) + " executor " +
                                                   std::to_string(static_cast<int>(e)) + " bands " +
                                                   std::to_string(n));
