@@ -32,8 +32,7 @@
 namespace {
 
 enum What { kPano360, kPano180, kLookup, kPtz, kPtzWallScaled, kPtzBuild, kInit, kWhatNum };
-const char *const kWhatName[kWhatNum] = {"pano360", "pano180", "lookup", "ptz", "ptz_wall_scaled", "ptz_build",
-                                         "init"};
+const char *const kWhatName[kWhatNum] = {"pano360", "pano180", "lookup", "ptz", "ptz_wall_scaled", "ptz_build", "init"};
 
 struct Cfg {
     const char *pcName;
@@ -178,16 +177,15 @@ int32_t RunOnce(Work *pstW, int32_t iThreads)
         }
         return iRet;
     }
-    int32_t iRet = iThreads > 1
-                       ? QmAlgo_FCU_SetExecutor(p->pvHandle, fcu::ThreadPool::Run, PoolOf(iThreads), iThreads)
-                       : QmAlgo_FCU_SetExecutor(p->pvHandle, nullptr, nullptr, 1);
+    int32_t iRet = iThreads > 1 ? QmAlgo_FCU_SetExecutor(p->pvHandle, fcu::ThreadPool::Run, PoolOf(iThreads), iThreads)
+                                : QmAlgo_FCU_SetExecutor(p->pvHandle, nullptr, nullptr, 1);
     if (iRet != 0) {
         return iRet;
     }
     if (pstW->iWhat == kPtzBuild) {
         const int32_t k = static_cast<int32_t>(pstW->i64Calls++ & 1);
-        return FCU_BuildPTZMap(static_cast<FCU_CONTEXT_S *>(p->pvHandle), 3, &pstW->astWin[k],
-                               FCU_MOUNT_IDX_CEILING, pstW->aiDirX[k], pstW->aiDirY[k]);
+        return FCU_BuildPTZMap(static_cast<FCU_CONTEXT_S *>(p->pvHandle), 3, &pstW->astWin[k], FCU_MOUNT_IDX_CEILING,
+                               pstW->aiDirX[k], pstW->aiDirY[k]);
     }
     FCU_IMAGE_S stSrc{p->iSide, p->iSide, p->pu8Src, nullptr, nullptr};
     FCU_IMAGE_S stDst{0, 0, p->pu8Dst, nullptr, nullptr};

@@ -75,8 +75,7 @@ extern "C" {
 #define FCU_ERR_NULLPTR (-8) /* a required pointer or table is missing */
 #define FCU_ERR_NOMEM   (-9) /* an allocation failed */
 #define FCU_ERR_NOCIRCLE (-11) /* no fisheye circle found in the plane */
-#define FCU_ERR_EXEC   (-12) /* the executor returned before every task of the call had run once (see
-                                QmAlgo_FCU_SetExecutor); the call's output is undefined */
+#define FCU_ERR_EXEC   (-12) /* the executor skipped or repeated a task (QmAlgo_FCU_SetExecutor); output undefined */
 
 /* Mount types (FCU_PROC_PARAM_S.iMountType, FCU_POINT_PARAM_S.iMountType). */
 #define FCU_MOUNT_WALL    1 /* on a wall, optical axis horizontal */

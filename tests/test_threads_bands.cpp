@@ -75,7 +75,7 @@ int32_t SetExec(void *pvHandle, Exec e, int32_t iThreads)
 
 // One band per "thread", so that the thread count is the band count.
 class BandCount {
-public:
+  public:
     BandCount() { FCU_TestSetBandsPerThread(1); }
     ~BandCount() { FCU_TestSetBandsPerThread(0); }
 };
@@ -104,14 +104,22 @@ struct Request {
 const std::vector<Request> &Plan()
 {
     static const std::vector<Request> s_plan = {
-        {3, 0x300, 0, 0, 0, 1, 0, 0, 0.0f},          {3, 0x300, 0, 0, 0, 1, 0, 0, 77.5f},
-        {3, 0x200, 0, 0, 0, 1, 0, 0, 33.0f},         {2, 0x300, 0, 0, 0, 1, 0, 0, 190.0f},
-        {2, 0x200, 0, 0, 0, 1, 0, 0, 0.0f},          {1, 0x700, 0, 0, 0, 1, 0, 0, 0.0f},
-        {3, 0x500, 0, 0, 0, 1, 0, 0, 0.0f},          {3, 0x100, 0, 0.7f, 0.4f, 1.0f, 320, 240, 0},
-        {3, 0x100, 0, 0.71f, 0.41f, 1.0f, 320, 240, 0}, {3, 0x100, 0, 0.2f, 0.6f, 1.5f, 333, 251, 0},
-        {3, 0x100, 4, 0.45f, 0.3f, 1.0f, 0, 0, 0}, {2, 0x100, 1, 0.3f, 0.35f, 1.0f, 640, 480, 0},
-        {2, 0x100, 2, 0.6f, 0.55f, 1.2f, 0, 0, 0},   {1, 0x100, 3, 0.5f, 0.5f, 1.0f, 320, 240, 0},
-        {1, 0x100, 5, 0.3f, 0.6f, 0.7f, 0, 0, 0},    {1, 0x100, 3, 0.62f, 0.45f, 1.3f, 301, 199, 0},
+        {3, 0x300, 0, 0, 0, 1, 0, 0, 0.0f},
+        {3, 0x300, 0, 0, 0, 1, 0, 0, 77.5f},
+        {3, 0x200, 0, 0, 0, 1, 0, 0, 33.0f},
+        {2, 0x300, 0, 0, 0, 1, 0, 0, 190.0f},
+        {2, 0x200, 0, 0, 0, 1, 0, 0, 0.0f},
+        {1, 0x700, 0, 0, 0, 1, 0, 0, 0.0f},
+        {3, 0x500, 0, 0, 0, 1, 0, 0, 0.0f},
+        {3, 0x100, 0, 0.7f, 0.4f, 1.0f, 320, 240, 0},
+        {3, 0x100, 0, 0.71f, 0.41f, 1.0f, 320, 240, 0},
+        {3, 0x100, 0, 0.2f, 0.6f, 1.5f, 333, 251, 0},
+        {3, 0x100, 4, 0.45f, 0.3f, 1.0f, 0, 0, 0},
+        {2, 0x100, 1, 0.3f, 0.35f, 1.0f, 640, 480, 0},
+        {2, 0x100, 2, 0.6f, 0.55f, 1.2f, 0, 0, 0},
+        {1, 0x100, 3, 0.5f, 0.5f, 1.0f, 320, 240, 0},
+        {1, 0x100, 5, 0.3f, 0.6f, 0.7f, 0, 0, 0},
+        {1, 0x100, 3, 0.62f, 0.45f, 1.3f, 301, 199, 0},
     };
     return s_plan;
 }
@@ -204,9 +212,9 @@ TEST_P(ThreadsBands, EveryBandCountAndOrderGivesTheSingleThreadBytes)
             if (c.bFew && (e == Exec::kInline || (e == Exec::kReverse) != (n == 7) || n < 3)) {
                 continue; // reversed at 7 bands, the pool at 3 and 16
             }
-            ExpectSame(want, Render(c, e, n), std::string(c.pcName) + " executor " +
-                                                  std::to_string(static_cast<int>(e)) + " bands " +
-                                                  std::to_string(n));
+            ExpectSame(want, Render(c, e, n),
+                       std::string(c.pcName) + " executor " + std::to_string(static_cast<int>(e)) + " bands " +
+                           std::to_string(n));
         }
     }
 }

@@ -23,7 +23,7 @@ struct FCU_BAND_JOB_S {
     int32_t iRows;
     int32_t iAlign;
     int32_t iBands;
-    int32_t iUnits;     /* whole iAlign units in iRows */
+    int32_t iUnits; /* whole iAlign units in iRows */
     FCU_BAND_SLOT_S astSlot[FCU_BANDS_MAX];
 };
 
@@ -108,8 +108,7 @@ int32_t FCU_RunBands(const FCU_EXEC_S *pstExec, int32_t iRows, int32_t iAlign, F
     return iRet;
 }
 
-void FCU_ChromaBand(int32_t iRows, int32_t iRowsC, int32_t iFirst, int32_t iCount, int32_t *piFirstC,
-                    int32_t *piCountC)
+void FCU_ChromaBand(int32_t iRows, int32_t iRowsC, int32_t iFirst, int32_t iCount, int32_t *piFirstC, int32_t *piCountC)
 {
     const int32_t iFirstC = iFirst >> 1;
     const int32_t iEndC = iFirst + iCount >= iRows ? iRowsC : (iFirst + iCount) >> 1;

@@ -17,7 +17,7 @@
 namespace fcu {
 
 class ThreadPool {
-public:
+  public:
     // iThreads in all, the caller of ParallelFor included (1: no worker).
     explicit ThreadPool(int32_t iThreads);
     ~ThreadPool();
@@ -29,7 +29,7 @@ public:
     // The executor function to hand the library, with the pool as its context.
     static void Run(void *pvPool, FCU_TASK_PFN pfnTask, void *pvArg, int32_t iCount);
 
-private:
+  private:
     struct Job {
         FCU_TASK_PFN pfnTask;
         void *pvArg;
@@ -46,7 +46,7 @@ private:
     std::condition_variable idle_;
     Job *pstJob_ = nullptr; // the current job, null between jobs
     uint64_t u64Generation_ = 0;
-    int32_t iBusy_ = 0;     // workers holding the current job
+    int32_t iBusy_ = 0; // workers holding the current job
     bool bStop_ = false;
     std::vector<std::thread> workers_;
 };
