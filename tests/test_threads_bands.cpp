@@ -124,6 +124,23 @@ const std::vector<Request> &Plan()
     return s_plan;
 }
 
+// An output size of 0 asks for the largest window.
+FCU_PROC_PARAM_S RequestOf(const Request &q)
+{
+    FCU_PROC_PARAM_S stReq{};
+    stReq.iMountType = q.iMount;
+    stReq.iViewMode = q.iMode;
+    stReq.iPtzChannel = q.iChannel;
+    stReq.f32PosX = q.x;
+    stReq.f32PosY = q.y;
+    stReq.f32Zoom = q.fZoom;
+    stReq.iOutWidth = q.iOutW;
+    stReq.iOutHeight = q.iOutH;
+    stReq.f32Angle = q.fAngle;
+    stReq.iSizeMode = q.iOutW == 0 ? FCU_SIZE_MODE_MAX : 0;
+    return stReq;
+}
+
 std::vector<uint8_t> Source(int32_t iW, int32_t iH)
 {
     std::vector<uint8_t> src(static_cast<size_t>(iW) * iH * 3 / 2 + 64);
@@ -156,17 +173,7 @@ Rendered Render(const Config &c, Exec e, int32_t iThreads)
         FCU_IMAGE_S stSrc{c.iW, c.iH, const_cast<uint8_t *>(src.data()), nullptr, nullptr};
         FCU_IMAGE_S stDst{0, 0, out.data(), nullptr, nullptr};
         FCU_PROC_OUT_S stOut{0, &stDst, nullptr};
-        FCU_PROC_PARAM_S stReq{};
-        stReq.iMountType = q.iMount;
-        stReq.iViewMode = q.iMode;
-        stReq.iPtzChannel = q.iChannel;
-        stReq.f32PosX = q.x;
-        stReq.f32PosY = q.y;
-        stReq.f32Zoom = q.fZoom;
-        stReq.iOutWidth = q.iOutW;
-        stReq.iOutHeight = q.iOutH;
-        stReq.f32Angle = q.fAngle;
-        stReq.iSizeMode = q.iOutW == 0 ? FCU_SIZE_MODE_MAX : 0;
+        const FCU_PROC_PARAM_S stReq = RequestOf(q);
         std::fill(out.begin(), out.end(), 0xA5);
         r.aiRet.push_back(QmAlgo_FCU_Process(h.Get(), &stSrc, &stReq, &stOut));
         const size_t uBytes = static_cast<size_t>(stDst.iWidth) * stDst.iHeight +
@@ -252,17 +259,7 @@ TEST(ThreadsBandsExec, SkippedOrRepeatedTasksFailTheCall)
     std::vector<uint8_t> out(static_cast<size_t>(c.iW) * c.iH * 4);
     for (size_t i = 0; i < Plan().size(); i++) {
         const Request &q = Plan()[i];
-        FCU_PROC_PARAM_S stReq{};
-        stReq.iMountType = q.iMount;
-        stReq.iViewMode = q.iMode;
-        stReq.iPtzChannel = q.iChannel;
-        stReq.f32PosX = q.x;
-        stReq.f32PosY = q.y;
-        stReq.f32Zoom = q.fZoom;
-        stReq.iOutWidth = q.iOutW;
-        stReq.iOutHeight = q.iOutH;
-        stReq.f32Angle = q.fAngle;
-        stReq.iSizeMode = q.iOutW == 0 ? FCU_SIZE_MODE_MAX : 0;
+        const FCU_PROC_PARAM_S stReq = RequestOf(q);
         for (Exec e : {Exec::kDropLast, Exec::kFirstTwice, Exec::kInline}) {
             FCU_IMAGE_S stSrc{c.iW, c.iH, const_cast<uint8_t *>(src.data()), nullptr, nullptr};
             FCU_IMAGE_S stDst{0, 0, out.data(), nullptr, nullptr};
