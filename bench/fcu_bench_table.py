@@ -213,6 +213,54 @@ def main():
             cfg, us(i, stat) / 1e3, cv(i), int(i[stat].get("table_bytes", 0)),
             "%.2f" % us(n, stat) if n else "-"))
     ptz_tables(runs, stat)
+    thread_tables(runs, stat)
+
+
+THREAD_WORK = ["pano360", "pano180", "lookup", "ptz", "ptz_wall_scaled", "ptz_build", "init"]
+THREAD_LABELS = {
+    "pano360": "360-degree panorama (0x300)",
+    "pano180": "two-half panorama (0x200)",
+    "lookup": "lookup-table view (0x700)",
+    "ptz": "PTZ ceiling, largest window, cached tables",
+    "ptz_wall_scaled": "PTZ wall, zoom 1.5, scaled to 1280 x 960",
+    "ptz_build": "PTZ table build, polar + table pass",
+    "init": "Creat + Init (tables) + Release",
+}
+
+
+def thread_tables(runs, stat):
+    """Threads/<work>/<cfg>/<n>: speed-up of the banded call over the
+    single-threaded one timed beside it."""
+    names = [n for n in runs if n.startswith("Threads/")]
+    if not names:
+        return
+    cfgs = []
+    counts = []
+    for n in names:
+        parts = n.split("/")
+        if parts[2] not in cfgs:
+            cfgs.append(parts[2])
+        if int(parts[3]) not in counts:
+            counts.append(int(parts[3]))
+    counts.sort()
+    print()
+    print("| configuration | work | 1 thread (ms) | " +
+          " | ".join("x %d threads" % c for c in counts if c > 1) + " |")
+    print("|---|---|---:|" + "---:|" * len([c for c in counts if c > 1]))
+    for cfg in cfgs:
+        for work in THREAD_WORK:
+            row = []
+            t1 = None
+            for c in counts:
+                r = runs.get("Threads/%s/%s/%d/min_time:0.300" % (work, cfg, c)) or \
+                    runs.get("Threads/%s/%s/%d" % (work, cfg, c))
+                if r is not None and t1 is None:
+                    t1 = r[stat]["t1_us"] / 1e3
+                if c > 1:
+                    row.append("**%.2f**" % r[stat]["speedup"] if r is not None else "-")
+            if t1 is None:
+                continue
+            print("| %s | %s | %.2f | %s |" % (cfg, THREAD_LABELS[work], t1, " | ".join(row)))
 
 
 if __name__ == "__main__":

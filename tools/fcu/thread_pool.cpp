@@ -1,10 +1,33 @@
-// The pool's job hand-over: a worker takes the job under the mutex and counts
-// itself busy; the caller withdraws the job before it waits for the busy
-// workers, so a worker that wakes late never sees a job whose stack frame is
-// gone.
+// The pool's job hand-over. A call of the library hands out several passes
+// in a row (a PTZ view: its table passes, the sampling, the scaling), so a
+// worker that has finished a job spins a little while for the next one
+// before it sleeps; the wake-up of a sleeping thread would cost more than a
+// band of a small view. A worker counts itself busy before it looks at the
+// job, and the caller withdraws the job before it waits for the busy
+// workers (both sequentially consistent), so a worker never starts on a job
+// whose stack frame is gone.
 #include "thread_pool.h"
 
+#include <chrono>
+#if defined(__x86_64__) || defined(__i386__)
+#    include <immintrin.h>
+#endif
+
 namespace fcu {
+namespace {
+
+constexpr std::chrono::microseconds kSpin{200};
+
+inline void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+} // namespace
 
 ThreadPool::ThreadPool(int32_t iThreads) : iThreads_(iThreads < 1 ? 1 : iThreads)
 {
@@ -34,22 +57,31 @@ void ThreadPool::Work(Job *pstJob)
 
 void ThreadPool::Worker()
 {
-    uint64_t u64Seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
+    uint64_t u64Seen = u64Generation_.load();
     for (;;) {
-        wake_.wait(lock, [&] { return bStop_ || (pstJob_ != nullptr && u64Generation_ != u64Seen); });
+        // Spin for a new job a little while, then sleep until one comes.
+        const auto tEnd = std::chrono::steady_clock::now() + kSpin;
+        uint32_t n = 0;
+        while (!bStop_ && u64Generation_.load() == u64Seen) {
+            if ((++n & 63) == 0 && std::chrono::steady_clock::now() > tEnd) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                iSleeping_++;
+                wake_.wait(lock, [&] { return bStop_ || u64Generation_.load() != u64Seen; });
+                iSleeping_--;
+                break;
+            }
+            Pause();
+        }
         if (bStop_) {
             return;
         }
-        u64Seen = u64Generation_;
-        Job *pstJob = pstJob_;
+        u64Seen = u64Generation_.load();
         iBusy_++;
-        lock.unlock();
-        Work(pstJob);
-        lock.lock();
-        if (--iBusy_ == 0) {
-            idle_.notify_all();
+        Job *pstJob = pstJob_.load();
+        if (pstJob != nullptr) {
+            Work(pstJob);
         }
+        iBusy_--;
     }
 }
 
@@ -67,17 +99,27 @@ void ThreadPool::ParallelFor(FCU_TASK_PFN pfnTask, void *pvArg, int32_t iCount)
         Work(&stJob);
         return;
     }
-    {
+    pstJob_ = &stJob;
+    u64Generation_++;
+    // A worker counts itself sleeping before it tests the generation, under
+    // the mutex: one that is not counted yet will see the new generation.
+    if (iSleeping_ > 0) {
         std::lock_guard<std::mutex> lock(mutex_);
-        pstJob_ = &stJob;
-        u64Generation_++;
+        wake_.notify_all();
     }
-    wake_.notify_all();
     Work(&stJob);
-    // Every index is taken; wait for the workers still running theirs.
-    std::unique_lock<std::mutex> lock(mutex_);
+    // Every index is taken; withdraw the job and wait for the workers still
+    // running theirs.
     pstJob_ = nullptr;
-    idle_.wait(lock, [&] { return iBusy_ == 0; });
+    // A busy worker may have lost its core to another process: spin a
+    // little, then give the core away between looks.
+    for (uint32_t n = 0; iBusy_ != 0; n++) {
+        if (n < 4096) {
+            Pause();
+        } else {
+            std::this_thread::yield();
+        }
+    }
 }
 
 void ThreadPool::Run(void *pvPool, FCU_TASK_PFN pfnTask, void *pvArg, int32_t iCount)

@@ -40,14 +40,14 @@ class ThreadPool {
     void Worker();
 
     int32_t iThreads_;
-    std::mutex runMutex_; // one job at a time
+    std::mutex runMutex_;                    // one job at a time
+    std::atomic<Job *> pstJob_{nullptr};     // the current job, null between jobs
+    std::atomic<uint64_t> u64Generation_{0}; // one more for every job
+    std::atomic<int32_t> iBusy_{0};          // workers inside a job
+    std::atomic<int32_t> iSleeping_{0};      // workers waiting on wake_
+    std::atomic<bool> bStop_{false};
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::condition_variable idle_;
-    Job *pstJob_ = nullptr; // the current job, null between jobs
-    uint64_t u64Generation_ = 0;
-    int32_t iBusy_ = 0; // workers holding the current job
-    bool bStop_ = false;
     std::vector<std::thread> workers_;
 };
 
