@@ -13,7 +13,7 @@
 /* Circles larger than this are sampled at half size. */
 #define FCU_PANO_FULL_MAX_RADIUS 800
 
-/* What one column band of the two tables reads. */
+/* What one band of rows of the two tables reads. */
 typedef struct FCU_PANO_JOB_S {
     FCU_LUT_S *pstLut0;
     FCU_LUT_S *pstLut1;
@@ -32,31 +32,47 @@ typedef struct FCU_PANO_JOB_S {
     float f32Step;
 } FCU_PANO_JOB_S;
 
-/* Columns [iFirst, iFirst + iCount) of both tables: a column's entries depend
- * on its angle only, so the tables are split into bands of whole columns and
- * each angle's sine and cosine are taken once. */
-static int32_t FCU_PanoColumnBand(void *pvArg, int32_t iFirst, int32_t iCount)
+/* Columns whose sines and cosines a band holds at once. */
+#define FCU_PANO_COL_BLOCK 64
+
+/* Rows [iFirst, iFirst + iCount) of both tables. A band writes only its own
+ * rows (so the pages and cache lines of a table are one band's), a block of
+ * columns at a time: the block's sines and cosines, then the block's entries
+ * in every row of the band. An entry depends on its row and column only. */
+static int32_t FCU_PanoRowBand(void *pvArg, int32_t iFirst, int32_t iCount)
 {
     const FCU_PANO_JOB_S *p = (const FCU_PANO_JOB_S *)pvArg;
+    float af32S[FCU_PANO_COL_BLOCK];
+    float af32C[FCU_PANO_COL_BLOCK];
+    int32_t j0;
     int32_t j;
     int32_t k;
 
-    /* Exactly this order, in float and without contraction: every entry is
-     * truncated, so one ulp decides the pixel. */
-    for (j = iFirst; j < iFirst + iCount; j++) {
-        const float f32Theta = (float)((double)j * 6.2831852 / (double)p->iW);
-        const float s = sinf(f32Theta);
-        const float c = cosf(f32Theta);
-        for (k = 0; k < p->iH; k++) {
+    for (j0 = 0; j0 < p->iW; j0 += FCU_PANO_COL_BLOCK) {
+        const int32_t n = p->iW - j0 < FCU_PANO_COL_BLOCK ? p->iW - j0 : FCU_PANO_COL_BLOCK;
+        for (j = 0; j < n; j++) {
+            const float f32Theta = (float)((double)(j0 + j) * 6.2831852 / (double)p->iW);
+            af32S[j] = sinf(f32Theta);
+            af32C[j] = cosf(f32Theta);
+        }
+        for (k = iFirst; k < iFirst + iCount; k++) {
+            /* Exactly this order, in float and without contraction: every
+             * entry is truncated, so one ulp decides the pixel. */
             const float t = (float)k * p->f32Step;
             const float f32Rho0 = (float)p->iC + t;
             const float f32Rho1 = (float)p->iA - t;
-            const int32_t iX0 = FCU_TruncF((((float)p->iCx - f32Rho0 * s) * p->f32Sx + (float)p->iOx) + 0.5f);
-            const int32_t iY0 = FCU_TruncF((((f32Rho0 * c) + (float)p->iCy) * p->f32Sy + (float)p->iOy) + 0.5f);
-            const int32_t iX1 = FCU_TruncF((((f32Rho1 * s) + (float)p->iCx) * p->f32Sx + (float)p->iOx) + 0.5f);
-            const int32_t iY1 = FCU_TruncF((((f32Rho1 * c) + (float)p->iCy) * p->f32Sy + (float)p->iOy) + 0.5f);
-            FCU_LutRow(p->pstLut0, k, p->iW)[j] = FCU_LutEntry(iX0, iY0, p->iStride, p->iRows);
-            FCU_LutRow(p->pstLut1, k, p->iW)[j] = FCU_LutEntry(iX1, iY1, p->iStride, p->iRows);
+            int32_t *piRow0 = FCU_LutRow(p->pstLut0, k, p->iW) + j0;
+            int32_t *piRow1 = FCU_LutRow(p->pstLut1, k, p->iW) + j0;
+            for (j = 0; j < n; j++) {
+                const float s = af32S[j];
+                const float c = af32C[j];
+                const int32_t iX0 = FCU_TruncF((((float)p->iCx - f32Rho0 * s) * p->f32Sx + (float)p->iOx) + 0.5f);
+                const int32_t iY0 = FCU_TruncF((((f32Rho0 * c) + (float)p->iCy) * p->f32Sy + (float)p->iOy) + 0.5f);
+                const int32_t iX1 = FCU_TruncF((((f32Rho1 * s) + (float)p->iCx) * p->f32Sx + (float)p->iOx) + 0.5f);
+                const int32_t iY1 = FCU_TruncF((((f32Rho1 * c) + (float)p->iCy) * p->f32Sy + (float)p->iOy) + 0.5f);
+                piRow0[j] = FCU_LutEntry(iX0, iY0, p->iStride, p->iRows);
+                piRow1[j] = FCU_LutEntry(iX1, iY1, p->iStride, p->iRows);
+            }
         }
     }
     return 0;
@@ -103,7 +119,7 @@ int32_t FCU_CreatePano360Lut(int32_t iW, int32_t iH, int32_t iCx, int32_t iCy, i
     stJob.iOx = iOx;
     stJob.iOy = iOy;
     stJob.f32Step = (float)(iA - iC) / (float)iH;
-    iRet = FCU_RunBands(pstExec, iW, 1, FCU_PanoColumnBand, &stJob);
+    iRet = FCU_RunBands(pstExec, iH, 1, FCU_PanoRowBand, &stJob);
     if (iRet != 0) {
         FCU_ReleaseLut(pstLut0);
         FCU_ReleaseLut(pstLut1);

@@ -13,7 +13,7 @@
 int32_t FCU_InitPano360Table(FCU_CONTEXT_S *pstCtx);
 /* Both 360-degree tables of W x H at once, for the source plane of
  * iStride x iRows bytes: the first place receives the ceiling table, the
- * second the desktop one, in bands of columns on the executor when one is
+ * second the desktop one, in bands of rows on the executor when one is
  * given. 0, FCU_ERR_NOMEM or FCU_ERR_EXEC (places untouched). */
 int32_t FCU_CreatePano360Lut(int32_t iW, int32_t iH, int32_t iCx, int32_t iCy, int32_t iStride, int32_t iRows,
                              int32_t iA, int32_t iC, float f32Sx, float f32Sy, int32_t iOx, int32_t iOy,
