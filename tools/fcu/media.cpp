@@ -1,6 +1,7 @@
 // Frame inputs and outputs.
 #include "media.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,22 @@
 
 namespace fcu {
 namespace {
+
+// A pipe of the default 64 KiB moves a 4K frame in hundreds of wake-ups of
+// the two processes; a wider one (up to what the system allows an
+// unprivileged process, 1 MiB by default) moves it in a few. Anything but a
+// pipe, and a refusal, leave the descriptor as it was.
+void WidenPipe(int fd)
+{
+#if defined(F_SETPIPE_SZ)
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
+        (void)fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#else
+    (void)fd;
+#endif
+}
+
 
 std::string SizeText(Size s)
 {
@@ -180,6 +197,7 @@ class Y4mSink : public FrameSink {
   public:
     Y4mSink(const std::string &path, const StreamInfo &info) : file_(path), writer_(file_.stream(), info, file_.path())
     {
+        WidenPipe(fileno(file_.stream()));
     }
     bool Write(const Frame &frame) override { return writer_.Write(frame); }
     bool Commit() override { return writer_.Flush() && file_.Commit(); }
@@ -205,6 +223,7 @@ std::unique_ptr<FrameSource> OpenInput(const std::string &path, const std::optio
     if (isStdin) {
         if (isatty(STDIN_FILENO) == 1)
             throw UsageError("standard input is a terminal: pipe a video or an image into it");
+        WidenPipe(STDIN_FILENO);
     } else {
         struct stat st;
         if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
