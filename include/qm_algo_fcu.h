@@ -237,11 +237,12 @@ FCU_API int32_t QmAlgo_FCU_GetGeometry(void *pvHandle, FCU_GEOMETRY_S *pstGeomet
  * handle a parallel-for of its own. The library then splits each call's work
  * into bands of whole rows and calls
  *     pfnRun(pvCtx, pfnTask, pvArg, iCount)
- * once per pass, from the thread that made the library call. pfnRun must call
- * pfnTask(pvArg, i) for every i in 0 .. iCount - 1 exactly once, on any
- * threads, in any order, at once or one after another (all on the calling
- * thread is fine), and return only when every one of those calls has
- * returned. The tasks of one pass write disjoint rows and never call pfnRun;
+ * once per pass of two bands or more (a pass of one band, such as a view of
+ * one row, runs on the calling thread), from the thread that made the
+ * library call. pfnRun must call pfnTask(pvArg, i) for every i in 0 ..
+ * iCount - 1 exactly once, on any threads, in any order, at once or one
+ * after another (all on the calling thread is fine), and return only when
+ * every one of those calls has returned. The tasks of one pass write disjoint rows and never call pfnRun;
  * pfnRun must not call into the library with the same handle.
  *
  * The bytes of every view and table are the same whatever the executor, the
