@@ -238,6 +238,98 @@ FCU_API int32_t QmAlgo_FCU_Point_Transform(void *pvHandle, const FCU_POINT_PARAM
 FCU_API int32_t QmAlgo_FCU_CorrectPoint(void *pvHandle, FCU_PROC_PARAM_S *pstReq, const FCU_POINTF_S *pstIn,
                                         FCU_POINTF_S *pstOut);
 
+/*
+ * Frames as decoders deliver them: QmAlgo_FCU_ProcessFrame gives every view of
+ * QmAlgo_FCU_Process (the source copy, both panoramas, the lookup-table view,
+ * the PTZ view of every mount and size mode; not outlines) from a source of
+ * any row stride in I420 or NV12 into a result of any row stride in I420 or
+ * NV12. Its bytes are those of the contiguous I420 view of QmAlgo_FCU_Process,
+ * rearranged; the one difference: the source copy of an odd-sized frame
+ * copies the whole Wc x Hc chroma planes, where the contiguous copy moves
+ * (W * H) / 4 bytes of each.
+ *
+ * Planes, with w x h a frame's size, wc = (w + 1) >> 1, hc = (h + 1) >> 1:
+ *   I420: Y  h rows of w bytes, U and V hc rows of wc bytes each;
+ *   NV12: Y  h rows of w bytes, UV hc rows of 2 * wc bytes (U, V pairs);
+ *         apu8Plane[2] and aiStride[2] are not read.
+ * Row r of plane p starts at apu8Plane[p] + r * aiStride[p]; a stride is at
+ * least its row's bytes, and a plane's extent ((rows - 1) * stride + row
+ * bytes) is at most INT32_MAX. Only the rows' bytes are read or written:
+ * the padding between rows of a result is left as it was.
+ *
+ * Source: iWidth and iHeight the configured source size. Result: on input,
+ * iWidth and iHeight are the most its planes hold (their strides are checked
+ * against that width); the call refuses a view larger than that, and on
+ * return they hold the view's size, which QmAlgo_FCU_GetViewSize gives
+ * beforehand.
+ *
+ * Cost of a stride other than the width: none for the PTZ view, whose
+ * sampler addresses rows by their stride. The panoramas and the
+ * lookup-table view read the source through tables of byte offsets: the
+ * tables a view reads are re-encoded in place for the source's layout (luma
+ * stride, chroma stride, and for NV12 two bytes per chroma sample) by the
+ * first such view of a new layout, one pass over their entries (about 10 ms
+ * for a panorama's tables and 3.5 ms for the lookup-table view's at
+ * 1920 x 1080, some five to eight views), and again whenever
+ * QmAlgo_FCU_Process or a frame of another layout reads them: keep one
+ * layout per handle and no frame pays it. An I420 source
+ * for a table view must give U and V the same stride (one table serves
+ * both).
+ */
+#define FCU_FORMAT_I420 0 /* three planes */
+#define FCU_FORMAT_NV12 1 /* luma plane and one interleaved U/V plane (apu8Plane[2] unused) */
+
+/* A frame of QmAlgo_FCU_ProcessFrame (see above). */
+typedef struct FCU_FRAME_S {
+    int32_t iFormat;       /* FCU_FORMAT_* */
+    int32_t iWidth;        /* source: the frame's size; result: in, the most the planes hold; out, the view's size */
+    int32_t iHeight;
+    int32_t aiStride[3];   /* bytes from one row to the next, per plane */
+    uint8_t *apu8Plane[3]; /* Y, U (NV12: UV), V */
+} FCU_FRAME_S;
+
+/* Sizes of the view a request gives. */
+typedef struct FCU_VIEW_SIZE_S {
+    int32_t iWidth;
+    int32_t iHeight;
+    int32_t iWidthC;   /* chroma plane width ((iWidth + 1) >> 1); NV12 rows hold 2 * iWidthC bytes */
+    int32_t iHeightC;  /* chroma plane height ((iHeight + 1) >> 1) */
+} FCU_VIEW_SIZE_S;
+
+/*
+ * The size of the view a request gives, exactly as QmAlgo_FCU_Process and
+ * QmAlgo_FCU_ProcessFrame then report it, without placing, publishing or
+ * rendering anything: the globals and the PTZ channel caches stay as they
+ * were. 0 and *pstSize written, or, with nothing written, the code the
+ * request itself would return before rendering: FCU_ERR_NULLPTR (a null
+ * argument; a table view of a handle without tables), FCU_ERR_PARAM (an
+ * outline request, a handle not configured, a panorama of the wall mount, a
+ * PTZ window that cannot be placed). A PTZ view the query sizes may still be
+ * refused when rendered: a wall window that does not fit after being pulled
+ * in (FCU_ERR_PARAM, nothing written); a pulled-in ceiling or desktop window
+ * is rendered at this size and reports FCU_ERR_PARAM.
+ */
+FCU_API int32_t QmAlgo_FCU_GetViewSize(void *pvHandle, const FCU_PROC_PARAM_S *pstReq, FCU_VIEW_SIZE_S *pstSize);
+
+/*
+ * The view of a request from a frame of any layout into a frame of any
+ * layout (see above). Returns what QmAlgo_FCU_Process returns for the same
+ * request, with these refusals first, before anything is read or written:
+ *   FCU_ERR_NULLPTR  a null handle, frame or request; a null plane of a format
+ *                    that needs it;
+ *   FCU_ERR_PARAM    iOutline non-zero (outlines stay with QmAlgo_FCU_Process),
+ *                    an unknown format, a source not of the configured size,
+ *                    a result capacity below 1 x 1, a stride below its row's
+ *                    bytes, a plane extent above INT32_MAX or beyond the end
+ *                    of the address space, a view larger than the result's
+ *                    capacity, a table view of an I420 source whose U and V
+ *                    strides differ.
+ * pstDst->iWidth and iHeight are written whenever the view was rendered:
+ * on 0, and for a pulled-in PTZ window with FCU_ERR_PARAM.
+ */
+FCU_API int32_t QmAlgo_FCU_ProcessFrame(void *pvHandle, const FCU_FRAME_S *pstSrc, const FCU_PROC_PARAM_S *pstReq,
+                                        FCU_FRAME_S *pstDst);
+
 /* Process-wide state published by PTZ requests; the last writer wins whatever
  * the handle. g_astPointOn360 and g_Fish_x .. g_Lat_y are never written and read 0. */
 FCU_API extern int32_t g_iPTZ_x;

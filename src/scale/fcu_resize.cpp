@@ -81,8 +81,8 @@ static const void *FCU_FilteredRow(FCU_RESIZE_ROWS_S *pstRows, const FCU_RESIZE_
     return pstRows->aiH[b];
 }
 
-int32_t FCU_ResizePlaneRows(const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iSrcW, int32_t iSrcH, int32_t iDstW,
-                            int32_t iDstH, int32_t iFirstRow, int32_t iRowCount)
+int32_t FCU_ResizePlaneRowsTo(const uint8_t *pu8Src, uint8_t *pu8Dst, ptrdiff_t iDstStride, int32_t iSrcW,
+                              int32_t iSrcH, int32_t iDstW, int32_t iDstH, int32_t iFirstRow, int32_t iRowCount)
 {
     const FCU_KERNELS_S *pstK;
     FCU_RESIZE_COLS_S stCols;
@@ -139,7 +139,7 @@ int32_t FCU_ResizePlaneRows(const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iSrc
             const int32_t iYi1 = iYi + 1 <= iSrcH - 1 && iFy != 0 ? iYi + 1 : iYi;
             const void *pvH0 = FCU_FilteredRow(&stRows, &stCols, pstK, pu8Src, iSrcW, iYi, iYi1, n, iGrid);
             const void *pvH1 = FCU_FilteredRow(&stRows, &stCols, pstK, pu8Src, iSrcW, iYi1, iYi, n, iGrid);
-            uint8_t *pu8Row = pu8Dst + (ptrdiff_t)i * iDstW + iJ0;
+            uint8_t *pu8Row = pu8Dst + (ptrdiff_t)i * iDstStride + iJ0;
 
             if (iGrid) {
                 pstK->pfnResizeRowV16((const uint16_t *)pvH0, (const uint16_t *)pvH1, iFy >> FCU_RESIZE_GRID_SHIFT,
@@ -157,17 +157,51 @@ int32_t FCU_ResizePlaneRows(const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iSrc
         const int32_t iP = pu8SrcLastCol[(ptrdiff_t)iEi * iSrcW];
         const int32_t iQ = iEi + 1 <= iSrcH - 1 ? pu8SrcLastCol[(ptrdiff_t)(iEi + 1) * iSrcW] : iP;
 
-        pu8Dst[(ptrdiff_t)i * iDstW + iDstW - 1] = (uint8_t)FCU_LerpTrunc(iP, iQ, iYEdge & FCU_RESIZE_FRAC_MASK);
+        pu8Dst[(ptrdiff_t)i * iDstStride + iDstW - 1] = (uint8_t)FCU_LerpTrunc(iP, iQ, iYEdge & FCU_RESIZE_FRAC_MASK);
         iYEdge += iYStep;
     }
     /* The last row runs along the last source row from position 0, truncating
      * like the last column; its last pixel is the source's bottom-right one. */
     if (iEnd == iDstH && iRowCount > 0) {
-        pstK->pfnResizeRowLast(pu8Src + (ptrdiff_t)(iSrcH - 1) * iSrcW, pu8Dst + (ptrdiff_t)(iDstH - 1) * iDstW, iSrcW,
-                               iDstW - 1, iXStep);
-        pu8Dst[(ptrdiff_t)iDstH * iDstW - 1] = pu8Src[(ptrdiff_t)iSrcH * iSrcW - 1];
+        pstK->pfnResizeRowLast(pu8Src + (ptrdiff_t)(iSrcH - 1) * iSrcW, pu8Dst + (ptrdiff_t)(iDstH - 1) * iDstStride,
+                               iSrcW, iDstW - 1, iXStep);
+        pu8Dst[(ptrdiff_t)(iDstH - 1) * iDstStride + iDstW - 1] = pu8Src[(ptrdiff_t)iSrcH * iSrcW - 1];
     }
     return 0;
+}
+
+int32_t FCU_ResizePlaneRowsUV(const uint8_t *pu8SrcU, const uint8_t *pu8SrcV, uint8_t *pu8Dst, ptrdiff_t iDstStride,
+                              int32_t iSrcW, int32_t iSrcH, int32_t iDstW, int32_t iDstH, int32_t iFirstRow,
+                              int32_t iRowCount, uint8_t *pu8Planes)
+{
+    const size_t uPlane = (size_t)iDstW * (size_t)(iDstH > 0 ? iDstH : 0);
+    int32_t iRet;
+    int32_t i;
+
+    if (pu8SrcV == NULL || pu8Planes == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    /* Both planes are scaled whole into the block, then paired row by row. */
+    iRet = FCU_ResizePlaneRowsTo(pu8SrcU, pu8Planes, iDstW, iSrcW, iSrcH, iDstW, iDstH, iFirstRow, iRowCount);
+    if (iRet == 0) {
+        iRet =
+            FCU_ResizePlaneRowsTo(pu8SrcV, pu8Planes + uPlane, iDstW, iSrcW, iSrcH, iDstW, iDstH, iFirstRow, iRowCount);
+    }
+    if (iRet != 0 || pu8Dst == NULL) {
+        return iRet != 0 ? iRet : FCU_ERR_NULLPTR;
+    }
+    for (i = iFirstRow; i < iFirstRow + iRowCount; i++) {
+        FCU_GetKernels()->pfnInterleaveRowUV(pu8Planes + (size_t)i * (size_t)iDstW,
+                                             pu8Planes + uPlane + (size_t)i * (size_t)iDstW,
+                                             pu8Dst + (ptrdiff_t)i * iDstStride, iDstW);
+    }
+    return 0;
+}
+
+int32_t FCU_ResizePlaneRows(const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iSrcW, int32_t iSrcH, int32_t iDstW,
+                            int32_t iDstH, int32_t iFirstRow, int32_t iRowCount)
+{
+    return FCU_ResizePlaneRowsTo(pu8Src, pu8Dst, iDstW, iSrcW, iSrcH, iDstW, iDstH, iFirstRow, iRowCount);
 }
 
 int32_t FCU_ResizePlane(const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iSrcW, int32_t iSrcH, int32_t iDstW,
@@ -183,8 +217,10 @@ static int32_t FCU_ChromaSide(int32_t n)
     return (int32_t)(((int64_t)n + 1) >> 1);
 }
 
-int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t iDstWidth, int32_t iDstHeight)
+int32_t FCU_ResizeToPlanes(const FCU_IMAGE_S *pstSrc, FCU_PLANES_S *pstDst, int32_t iDstWidth, int32_t iDstHeight,
+                           uint8_t *pu8Row)
 {
+    const int32_t iNv12 = pstDst != NULL && FCU_PlanesInterleaved(pstDst);
     int32_t iSrcWC;
     int32_t iSrcHC;
     int32_t iDstWC;
@@ -196,8 +232,8 @@ int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t 
     }
     /* Every plane and size is checked before the first plane is written, so a
      * refused call leaves the whole destination as it was. */
-    if (pstSrc->pu8Y == NULL || pstSrc->pu8U == NULL || pstSrc->pu8V == NULL || pstDst->pu8Y == NULL ||
-        pstDst->pu8U == NULL || pstDst->pu8V == NULL) {
+    if (pstSrc->pu8Y == NULL || pstSrc->pu8U == NULL || pstSrc->pu8V == NULL || pstDst->apu8Plane[0] == NULL ||
+        pstDst->apu8Plane[1] == NULL || (!iNv12 && pstDst->apu8Plane[2] == NULL) || (iNv12 && pu8Row == NULL)) {
         return FCU_ERR_NULLPTR;
     }
     iRet = FCU_CheckResizeSizes(pstSrc->iWidth, pstSrc->iHeight, iDstWidth, iDstHeight);
@@ -209,12 +245,18 @@ int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t 
     iDstWC = FCU_ChromaSide(iDstWidth);
     iDstHC = FCU_ChromaSide(iDstHeight);
 
-    iRet = FCU_ResizePlane(pstSrc->pu8Y, pstDst->pu8Y, pstSrc->iWidth, pstSrc->iHeight, iDstWidth, iDstHeight);
-    if (iRet == 0) {
-        iRet = FCU_ResizePlane(pstSrc->pu8U, pstDst->pu8U, iSrcWC, iSrcHC, iDstWC, iDstHC);
-    }
-    if (iRet == 0) {
-        iRet = FCU_ResizePlane(pstSrc->pu8V, pstDst->pu8V, iSrcWC, iSrcHC, iDstWC, iDstHC);
+    iRet = FCU_ResizePlaneRowsTo(pstSrc->pu8Y, pstDst->apu8Plane[0], pstDst->aiStride[0], pstSrc->iWidth,
+                                 pstSrc->iHeight, iDstWidth, iDstHeight, 0, iDstHeight);
+    if (iRet == 0 && iNv12) {
+        iRet = FCU_ResizePlaneRowsUV(pstSrc->pu8U, pstSrc->pu8V, pstDst->apu8Plane[1], pstDst->aiStride[1], iSrcWC,
+                                     iSrcHC, iDstWC, iDstHC, 0, iDstHC, pu8Row);
+    } else if (iRet == 0) {
+        iRet = FCU_ResizePlaneRowsTo(pstSrc->pu8U, pstDst->apu8Plane[1], pstDst->aiStride[1], iSrcWC, iSrcHC, iDstWC,
+                                     iDstHC, 0, iDstHC);
+        if (iRet == 0) {
+            iRet = FCU_ResizePlaneRowsTo(pstSrc->pu8V, pstDst->apu8Plane[2], pstDst->aiStride[2], iSrcWC, iSrcHC,
+                                         iDstWC, iDstHC, 0, iDstHC);
+        }
     }
     if (iRet != 0) {
         return iRet;
@@ -222,4 +264,22 @@ int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t 
     pstDst->iWidth = iDstWidth;
     pstDst->iHeight = iDstHeight;
     return 0;
+}
+
+int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t iDstWidth, int32_t iDstHeight)
+{
+    FCU_PLANES_S stDst;
+    int32_t iRet;
+
+    if (pstSrc == NULL || pstDst == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    stDst = FCU_PlanesOfImage(pstDst, FCU_ChromaSide(iDstWidth));
+    stDst.aiStride[0] = iDstWidth;
+    iRet = FCU_ResizeToPlanes(pstSrc, &stDst, iDstWidth, iDstHeight, NULL);
+    if (iRet == 0) {
+        pstDst->iWidth = iDstWidth;
+        pstDst->iHeight = iDstHeight;
+    }
+    return iRet;
 }
