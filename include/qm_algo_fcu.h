@@ -330,6 +330,97 @@ FCU_API int32_t QmAlgo_FCU_GetViewSize(void *pvHandle, const FCU_PROC_PARAM_S *p
 FCU_API int32_t QmAlgo_FCU_ProcessFrame(void *pvHandle, const FCU_FRAME_S *pstSrc, const FCU_PROC_PARAM_S *pstReq,
                                         FCU_FRAME_S *pstDst);
 
+/*
+ * The rectilinear (perspective) view: what a pinhole camera turned towards
+ * a direction would see, for a stated lens model. Straight lines of the
+ * scene stay straight. Directions, in degrees (docs/rectilinear.md has the
+ * picture):
+ *   f32Pan   clockwise from the top of the fisheye image as it lies in the
+ *            frame;
+ *   f32Tilt  away from the optical axis: 0 looks along the axis, 90 at the
+ *            horizon of a ceiling or desktop camera;
+ *   f32Roll  0 keeps the view upright (the scene's up is the view's up: for
+ *            a ceiling camera the view's top points away from the image
+ *            centre, for a desktop camera towards it; a wall camera's up is
+ *            the top of its image); positive turns the view's up clockwise;
+ *   f32HFov  the view's horizontal field of view, in (0, 180); the vertical
+ *            one follows from the output's aspect (square pixels).
+ * The lens: iLens FCU_LENS_* with f32LensFov degrees across the circle, in
+ * (0, 360] (orthographic at most 180, stereographic below 360). The circle
+ * is the handle's (the configured rectangle's); an elliptic source is
+ * stretched back as in the other views.
+ * One table cache per channel (iChannel modulo 9, apart from the PTZ
+ * channels): it is rebuilt only when the mount, lens, direction, field of
+ * view or size changes, or the handle is configured anew.
+ */
+#define FCU_LENS_EQUIDISTANT   0 /* r = f * theta (the default) */
+#define FCU_LENS_EQUISOLID     1 /* r = 2 f sin(theta / 2) */
+#define FCU_LENS_STEREOGRAPHIC 2 /* r = 2 f tan(theta / 2) */
+#define FCU_LENS_ORTHOGRAPHIC  3 /* r = f sin(theta) */
+
+typedef struct FCU_RECTILINEAR_S {
+    int32_t iMountType;   /* FCU_MOUNT_WALL, FCU_MOUNT_DESKTOP or FCU_MOUNT_CEILING */
+    int32_t iChannel;     /* table cache, taken modulo 9 (not negative) */
+    int32_t iLens;        /* FCU_LENS_* */
+    float f32LensFov;     /* degrees across the circle, (0, 360]; 180 the usual */
+    float f32Pan;         /* degrees, any finite value */
+    float f32Tilt;        /* degrees, any finite value that leaves part of the view inside the lens's field */
+    float f32Roll;        /* degrees, any finite value */
+    float f32HFov;        /* degrees, (0, 180) */
+    int32_t iOutWidth;    /* even, 2..10240 */
+    int32_t iOutHeight;   /* even, 2..10240 */
+    int32_t aiReserved[4]; /* must be 0 */
+} FCU_RECTILINEAR_S;
+
+/*
+ * Renders the rectilinear view of a request from a frame of any layout into
+ * a frame of any layout (the frame rules above), bilinear, I420 or NV12.
+ * 0 and pstDst->iWidth, iHeight set to the view's size, or, with nothing
+ * written: FCU_ERR_NULLPTR (a null argument or plane), FCU_ERR_PARAM (a
+ * handle not configured, the frame refusals of QmAlgo_FCU_ProcessFrame, a
+ * request outside the ranges above, a direction whose view lies wholly
+ * outside the lens's field, a view larger than the result's capacity),
+ * FCU_ERR_NOMEM.
+ */
+FCU_API int32_t QmAlgo_FCU_ProcessRectilinear(void *pvHandle, const FCU_FRAME_S *pstSrc,
+                                              const FCU_RECTILINEAR_S *pstReq, FCU_FRAME_S *pstDst);
+
+/* Directions of QmAlgo_FCU_RectilinearPoint. */
+#define FCU_RECT_FISH_TO_VIEW 0
+#define FCU_RECT_VIEW_TO_FISH 1
+
+/*
+ * One point between the source frame and the rectilinear view of a
+ * request. Points are fractions: 0 names the first pixel's centre and 1 the
+ * last's, of the source frame (iSrcWidth x iSrcHeight) and of the view
+ * (iOutWidth x iOutHeight). 0 and *pstOut, or FCU_ERR_NULLPTR,
+ * FCU_ERR_PARAM (as QmAlgo_FCU_ProcessRectilinear; a non-finite point; a
+ * source point whose ray lies behind the view, which has no view point).
+ * A view point may lie outside 0..1 (the ray is seen but outside the
+ * window). Nothing is written on failure; no cache changes.
+ */
+FCU_API int32_t QmAlgo_FCU_RectilinearPoint(void *pvHandle, const FCU_RECTILINEAR_S *pstReq, int32_t iDirection,
+                                            const FCU_POINTF_S *pstIn, FCU_POINTF_S *pstOut);
+
+/* Targets of QmAlgo_FCU_RectilinearOutline. */
+#define FCU_RECT_OUTLINE_SOURCE 0 /* fractions of the source frame, as the points above */
+#define FCU_RECT_OUTLINE_PANO360 1 /* fractions of the 360-degree panorama (ceiling and desktop) */
+
+/*
+ * The edges of a request's view traced onto the source frame or onto the
+ * 360-degree panorama of the mount (1.0 the last pixel, as the panorama's
+ * points of QmAlgo_FCU_Point_Transform). The caller sets
+ * astLine[0].pstPoints to a buffer of FCU_OUTLINE_MAX_POINTS points; the
+ * polylines are written one after another into it (astLine[k].pstPoints
+ * point into it), at most FCU_OUTLINE_MAX_LINES of them: an edge is cut
+ * where it leaves the lens's field or crosses the panorama's seam. 0, or
+ * FCU_ERR_NULLPTR, FCU_ERR_PARAM (as QmAlgo_FCU_ProcessRectilinear, an
+ * unknown target, the panorama of a wall camera or of a handle without
+ * one); nothing is written on failure.
+ */
+FCU_API int32_t QmAlgo_FCU_RectilinearOutline(void *pvHandle, const FCU_RECTILINEAR_S *pstReq, int32_t iTarget,
+                                              FCU_OUTLINE_S *pstOutline);
+
 /* Process-wide state published by PTZ requests; the last writer wins whatever
  * the handle. g_astPointOn360 and g_Fish_x .. g_Lat_y are never written and read 0. */
 FCU_API extern int32_t g_iPTZ_x;

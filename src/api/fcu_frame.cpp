@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "api/fcu_dispatch.h"
+#include "api/fcu_frame.h"
 #include "core/fcu_planes.h"
 #include "kernels/fcu_kernels.h"
 #include "ptz/fcu_ptz_render.h"
@@ -38,7 +39,7 @@ static int32_t FCU_CheckPlane(const uint8_t *pu8Plane, int32_t iStride, int64_t 
 
 /* Checks a frame of w x h: its format, its planes, their strides and extents.
  * Null planes are reported before bad values, as everywhere in the library. */
-static int32_t FCU_CheckFrame(const FCU_FRAME_S *pstFrame, int32_t w, int32_t h)
+int32_t FCU_CheckFrame(const FCU_FRAME_S *pstFrame, int32_t w, int32_t h)
 {
     const int64_t i64Wc = ((int64_t)w + 1) >> 1;
     const int64_t i64Hc = ((int64_t)h + 1) >> 1;
@@ -67,7 +68,7 @@ static int32_t FCU_CheckFrame(const FCU_FRAME_S *pstFrame, int32_t w, int32_t h)
 
 /* A checked frame as the plane loops address it: NV12 chroma as U and V one
  * byte apart, two bytes a sample. */
-static FCU_PLANES_S FCU_PlanesOfFrame(const FCU_FRAME_S *pstFrame)
+FCU_PLANES_S FCU_PlanesOfFrame(const FCU_FRAME_S *pstFrame)
 {
     FCU_PLANES_S st;
     int32_t p;
