@@ -174,7 +174,7 @@ TEST(RectE2E, PointsGoThereAndBackWithinATwentiethOfAPixel)
                         ASSERT_EQ(QmAlgo_FCU_RectilinearPoint(hd.h, &req, FCU_RECT_VIEW_TO_FISH, &p, &f), 0);
                         // Points beyond the lens's field have no fisheye pixel to come back from.
                         ASSERT_EQ(QmAlgo_FCU_RectilinearPoint(hd.h, &req, FCU_RECT_FISH_TO_VIEW, &f, &back), 0);
-                        worst = std::max(worst, std::hypot((back.f32X - p.f32X) * 639.0, (back.f32Y - p.f32Y) * 479.0));
+                        worst = std::max(worst, std::hypot(static_cast<double>(back.f32X - p.f32X) * 639.0, static_cast<double>(back.f32Y - p.f32Y) * 479.0));
                     }
                 }
                 EXPECT_LT(worst, 0.05) << "mount " << m << " lens " << l << " tilt " << tilt;

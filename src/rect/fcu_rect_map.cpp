@@ -26,11 +26,12 @@
 #define FCU_RECT_GRID_SHIFT 3
 
 /* A working-frame position scaled to 1/8 pixel, rounded, within 16 bits. */
-static uint16_t FCU_RectSubpix(double dScaled)
+static inline uint16_t FCU_RectSubpix(double dScaled)
 {
-    const double d = floor(dScaled + 0.5);
+    const double d = dScaled + 0.5;
 
-    return (uint16_t)(d < 0.0 ? 0.0 : (d > 65535.0 ? 65535.0 : d));
+    /* Clamped first, so the truncation is the floor. */
+    return (uint16_t)(int32_t)(d < 0.0 ? 0.0 : (d > 65535.0 ? 65535.0 : d));
 }
 
 /* One row of nodes at view row y: working-frame x and y of every node. */
@@ -117,12 +118,17 @@ int32_t FCU_BuildRectMap(FCU_CONTEXT_S *pstCtx, const FCU_RECT_VIEW_S *pstView)
         for (i = iRow0; i < iRow0 + FCU_RECT_GRID && i < h; i++) {
             FCU_SUBPIX_S *pstRow = pstMap->pstMapY + (ptrdiff_t)i * w;
             FCU_RectBlendRows(pdTop, pdBottom, iNodesX, (double)(i - iRow0) * (1.0 / FCU_RECT_GRID), pdBlend);
-            for (j = 0; j < w; j++) {
-                double x;
-                double y;
-                FCU_RectAlongRow(pdBlend, (double)j, &x, &y);
-                pstRow[j].u16X = FCU_RectSubpix(x * 8.0);
-                pstRow[j].u16Y = FCU_RectSubpix(y * 8.0);
+            /* A cell's eight pixels step evenly from its left node. */
+            for (j = 0; j < w; j += FCU_RECT_GRID) {
+                const double *pd = pdBlend + 2 * (j >> FCU_RECT_GRID_SHIFT);
+                const double dX = (pd[2] - pd[0]) * (8.0 / FCU_RECT_GRID);
+                const double dY = (pd[3] - pd[1]) * (8.0 / FCU_RECT_GRID);
+                const int32_t n = w - j < FCU_RECT_GRID ? w - j : FCU_RECT_GRID;
+                int32_t m;
+                for (m = 0; m < n; m++) {
+                    pstRow[j + m].u16X = FCU_RectSubpix(pd[0] * 8.0 + dX * (double)m);
+                    pstRow[j + m].u16Y = FCU_RectSubpix(pd[1] * 8.0 + dY * (double)m);
+                }
             }
         }
         /* Chroma rows whose centre (luma row 2 ic + 0.5) lies in the band;
