@@ -44,7 +44,8 @@ struct RectBench {
         sy.assign(kSrcW * kSrcH, 0);
         su.assign(kSrcW * kSrcH / 4, 128);
         sv.assign(kSrcW * kSrcH / 4, 128);
-        for (size_t i = 0; i < sy.size(); i++) sy[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+        for (size_t i = 0; i < sy.size(); i++)
+            sy[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
         dy.assign(kW * kH, 0);
         du.assign(kW * kH / 4, 0);
         dv.assign(kW * kH / 4, 0);
@@ -95,7 +96,8 @@ void BM_RectCached(benchmark::State &st)
 {
     RectBench &b = Bench();
     const FCU_RECTILINEAR_S r = RectBench::Req(30.0f);
-    for (auto _ : st) benchmark::DoNotOptimize(b.Render(r));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(b.Render(r));
 }
 BENCHMARK(BM_RectCached)->Name("Rect/cached/1280x720")->Unit(benchmark::kMillisecond);
 
@@ -133,7 +135,8 @@ void BM_RectBuild(benchmark::State &st)
 {
     RectBench &b = Bench();
     int k = 0;
-    for (auto _ : st) benchmark::DoNotOptimize(b.Render(RectBench::Req((k++ & 1) ? 31.0f : 30.0f)));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(b.Render(RectBench::Req((k++ & 1) ? 31.0f : 30.0f)));
 }
 BENCHMARK(BM_RectBuild)->Name("Build/rect/1280x720")->Unit(benchmark::kMillisecond);
 
@@ -146,8 +149,9 @@ void BM_RectBuildOnly(benchmark::State &st)
     FCU_PrepareRect(c, &r0, &v[0]);
     FCU_PrepareRect(c, &r1, &v[1]);
     int k = 0;
-    for (auto _ : st) benchmark::DoNotOptimize(FCU_BuildRectMap(c, &v[k++ & 1]));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(FCU_BuildRectMap(c, &v[k++ & 1]));
 }
 BENCHMARK(BM_RectBuildOnly)->Name("Build/rect_only/1280x720")->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

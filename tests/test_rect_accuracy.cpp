@@ -22,23 +22,44 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kEquiW = 2048;
 constexpr int kEquiH = 1024;
-constexpr int kFish = 1024;  // the circle's diameter
-constexpr int kPad = 8;      // border around the circle in the source frame
+constexpr int kFish = 1024; // the circle's diameter
+constexpr int kPad = 8;     // border around the circle in the source frame
 constexpr int kSrc = kFish + 2 * kPad;
 constexpr int kViewW = 320;
 constexpr int kViewH = 240;
 
-double Rad(double d) { return d * kPi / 180.0; }
+double Rad(double d)
+{
+    return d * kPi / 180.0;
+}
 
 struct V3 {
     double x, y, z;
 };
-V3 operator*(double k, V3 a) { return {k * a.x, k * a.y, k * a.z}; }
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V3 Unit(V3 a) { return (1.0 / std::sqrt(Dot(a, a))) * a; }
+V3 operator*(double k, V3 a)
+{
+    return {k * a.x, k * a.y, k * a.z};
+}
+V3 operator+(V3 a, V3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 operator-(V3 a, V3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double Dot(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 Cross(V3 a, V3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+V3 Unit(V3 a)
+{
+    return (1.0 / std::sqrt(Dot(a, a))) * a;
+}
 
 // World: F forward (longitude 0 on the horizon), E right (longitude 90), U up.
 const V3 kF{1, 0, 0}, kE{0, 1, 0}, kU{0, 0, 1};
@@ -82,8 +103,8 @@ bool RunFfmpeg(const std::string &cmd, std::vector<uint8_t> *out, size_t bytes)
 struct Mount {
     const char *name;
     int32_t type;
-    double yaw, pitch, roll;  // the camera's orientation in v360's terms
-    V3 sceneUp;               // scene up in the camera's frame (filled below)
+    double yaw, pitch, roll; // the camera's orientation in v360's terms
+    V3 sceneUp;              // scene up in the camera's frame (filled below)
 };
 
 double Psnr(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
@@ -98,7 +119,7 @@ double Psnr(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
 }
 
 class RectAccuracy : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         s_ok = std::system("ffmpeg -version > /dev/null 2>&1") == 0;
@@ -114,17 +135,22 @@ protected:
                 equi[static_cast<size_t>(y) * kEquiW + x] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v + 0.5));
             }
         }
-        FILE *f = std::fopen("rect_accuracy_equi.gray", "wb");
+        FILE *f = std::fopen(EquiPath().c_str(), "wb");
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(std::fwrite(equi.data(), 1, equi.size(), f), equi.size());
         std::fclose(f);
     }
 
+    static void TearDownTestSuite() { std::remove(EquiPath().c_str()); }
+
     static std::string Input()
     {
-        return "ffmpeg -v error -f rawvideo -pix_fmt gray -s " + std::to_string(kEquiW) + "x" +
-               std::to_string(kEquiH) + " -i rect_accuracy_equi.gray ";
+        return "ffmpeg -v error -f rawvideo -pix_fmt gray -s " + std::to_string(kEquiW) + "x" + std::to_string(kEquiH) +
+               " -i '" + EquiPath() + "' ";
     }
+
+    // The equirectangular picture, in the test's temporary directory.
+    static std::string EquiPath() { return ::testing::TempDir() + "fcu_rect_accuracy_equi.gray"; }
 
     static bool s_ok;
 };
@@ -147,18 +173,18 @@ TEST_F(RectAccuracy, MatchesV360InEveryDirectionAndField)
     for (const Mount &m : mounts) {
         // The fisheye frame: the circle inside a border, the rest black.
         std::vector<uint8_t> fish;
-        const std::string fcmd = Input() + "-vf \"v360=e:fisheye:h_fov=180:v_fov=180:w=" + std::to_string(kFish) +
-                                 ":h=" + std::to_string(kFish) + ":yaw=" + std::to_string(m.yaw) +
-                                 ":pitch=" + std::to_string(m.pitch) + ":roll=" + std::to_string(m.roll) +
-                                 ",pad=" + std::to_string(kSrc) + ":" + std::to_string(kSrc) + ":" +
-                                 std::to_string(kPad) + ":" + std::to_string(kPad) +
-                                 ",format=gray\" -frames 1 -f rawvideo -";
+        const std::string fcmd =
+            Input() + "-vf \"v360=e:fisheye:h_fov=180:v_fov=180:w=" + std::to_string(kFish) +
+            ":h=" + std::to_string(kFish) + ":yaw=" + std::to_string(m.yaw) + ":pitch=" + std::to_string(m.pitch) +
+            ":roll=" + std::to_string(m.roll) + ",pad=" + std::to_string(kSrc) + ":" + std::to_string(kSrc) + ":" +
+            std::to_string(kPad) + ":" + std::to_string(kPad) + ",format=gray\" -frames 1 -f rawvideo -";
         ASSERT_TRUE(RunFfmpeg(fcmd, &fish, static_cast<size_t>(kSrc) * kSrc)) << fcmd;
         const Frame cam = Oriented(m.yaw, m.pitch, m.roll);
         // Camera frame: x right of the image, y down it, z along the axis.
         const V3 cx = cam.right, cy = -1.0 * cam.up, cz = cam.fwd;
         auto toWorld = [&](V3 c) { return c.x * cx + c.y * cy + c.z * cz; };
-        const V3 upCam = m.type == FCU_MOUNT_WALL ? V3{0, -1, 0} : (m.type == FCU_MOUNT_CEILING ? V3{0, 0, -1} : V3{0, 0, 1});
+        const V3 upCam =
+            m.type == FCU_MOUNT_WALL ? V3{0, -1, 0} : (m.type == FCU_MOUNT_CEILING ? V3{0, 0, -1} : V3{0, 0, 1});
 
         void *h = QmAlgo_FCU_Creat(0);
         ASSERT_NE(h, nullptr);
@@ -178,8 +204,8 @@ TEST_F(RectAccuracy, MatchesV360InEveryDirectionAndField)
         ASSERT_EQ(geo.iCropX, kPad);
 
         std::vector<uint8_t> chroma(static_cast<size_t>(kSrc / 2) * (kSrc / 2), 128);
-        FCU_FRAME_S src = {FCU_FORMAT_I420, kSrc, kSrc, {kSrc, kSrc / 2, kSrc / 2},
-                           {fish.data(), chroma.data(), chroma.data()}};
+        FCU_FRAME_S src = {
+            FCU_FORMAT_I420, kSrc, kSrc, {kSrc, kSrc / 2, kSrc / 2}, {fish.data(), chroma.data(), chroma.data()}};
         std::vector<uint8_t> y(kViewW * kViewH), u(kViewW * kViewH / 4), v(kViewW * kViewH / 4);
 
         for (double hfov : fovs) {
@@ -224,7 +250,10 @@ TEST_F(RectAccuracy, MatchesV360InEveryDirectionAndField)
                     req.f32HFov = static_cast<float>(hfov);
                     req.iOutWidth = kViewW;
                     req.iOutHeight = kViewH;
-                    FCU_FRAME_S dst = {FCU_FORMAT_I420, kViewW, kViewH, {kViewW, kViewW / 2, kViewW / 2},
+                    FCU_FRAME_S dst = {FCU_FORMAT_I420,
+                                       kViewW,
+                                       kViewH,
+                                       {kViewW, kViewW / 2, kViewW / 2},
                                        {y.data(), u.data(), v.data()}};
                     ASSERT_EQ(QmAlgo_FCU_ProcessRectilinear(h, &src, &req, &dst), 0);
 
@@ -235,8 +264,8 @@ TEST_F(RectAccuracy, MatchesV360InEveryDirectionAndField)
                     const double c = kPad + kFish / 2.0 - 0.5, R = kFish / 2.0;
                     for (int i = 0; i < kViewH; i++) {
                         for (int j = 0; j < kViewW; j++) {
-                            const V3 d = Unit(focal * f + (j + 0.5 - kViewW / 2.0) * right -
-                                              (i + 0.5 - kViewH / 2.0) * up);
+                            const V3 d =
+                                Unit(focal * f + (j + 0.5 - kViewW / 2.0) * right - (i + 0.5 - kViewH / 2.0) * up);
                             const double s = std::hypot(d.x, d.y);
                             const double rho = std::atan2(s, d.z) / (kPi / 2);
                             const double px = s > 0 ? c + R * rho * d.x / s : c;
@@ -258,7 +287,8 @@ TEST_F(RectAccuracy, MatchesV360InEveryDirectionAndField)
                         }
                     }
                     const double pl = Psnr(y, truth), pr = Psnr(ref, truth), prr = Psnr(refRound, truth);
-                    std::printf("%-8s %4.0f  %4.0f  %4.0f  %7.2f  %9.2f  %9.2f\n", m.name, hfov, tilt, pan, pl, pr, prr);
+                    std::printf("%-8s %4.0f  %4.0f  %4.0f  %7.2f  %9.2f  %9.2f\n", m.name, hfov, tilt, pan, pl, pr,
+                                prr);
                     EXPECT_GE(pl, 34.0) << m.name << " hfov " << hfov << " tilt " << tilt << " pan " << pan;
                     EXPECT_GE(pl, pr - 1.0) << m.name << " hfov " << hfov << " tilt " << tilt << " pan " << pan;
                 }
@@ -268,4 +298,4 @@ TEST_F(RectAccuracy, MatchesV360InEveryDirectionAndField)
     }
 }
 
-}  // namespace
+} // namespace

@@ -68,20 +68,25 @@ struct Frame {
     {
         for (int r = 0; r < f.iHeight; r++)
             for (int c = 0; c < f.iWidth; c++)
-                y[static_cast<size_t>(r) * f.aiStride[0] + c] = static_cast<uint8_t>((c * 7 + r * 13 + (c * r) / 29) & 255);
-        for (size_t i = 0; i < u.size(); i++) u[i] = static_cast<uint8_t>(i * 31 % 251);
-        for (size_t i = 0; i < v.size(); i++) v[i] = static_cast<uint8_t>(i * 17 % 241);
+                y[static_cast<size_t>(r) * f.aiStride[0] + c] =
+                    static_cast<uint8_t>((c * 7 + r * 13 + (c * r) / 29) & 255);
+        for (size_t i = 0; i < u.size(); i++)
+            u[i] = static_cast<uint8_t>(i * 31 % 251);
+        for (size_t i = 0; i < v.size(); i++)
+            v[i] = static_cast<uint8_t>(i * 17 % 241);
     }
     // The view's planes as packed I420 rows, for comparing layouts.
     std::vector<uint8_t> Packed(int w, int h) const
     {
         std::vector<uint8_t> out;
-        for (int r = 0; r < h; r++) out.insert(out.end(), y.begin() + r * f.aiStride[0], y.begin() + r * f.aiStride[0] + w);
+        for (int r = 0; r < h; r++)
+            out.insert(out.end(), y.begin() + r * f.aiStride[0], y.begin() + r * f.aiStride[0] + w);
         for (int p = 0; p < 2; p++)
             for (int r = 0; r < h / 2; r++)
                 for (int c = 0; c < w / 2; c++)
-                    out.push_back(f.iFormat == FCU_FORMAT_NV12 ? u[static_cast<size_t>(r) * f.aiStride[1] + 2 * c + p]
-                                                               : (p == 0 ? u : v)[static_cast<size_t>(r) * f.aiStride[1] + c]);
+                    out.push_back(f.iFormat == FCU_FORMAT_NV12
+                                      ? u[static_cast<size_t>(r) * f.aiStride[1] + 2 * c + p]
+                                      : (p == 0 ? u : v)[static_cast<size_t>(r) * f.aiStride[1] + c]);
         return out;
     }
 };
@@ -102,10 +107,23 @@ TEST(RectE2E, BadRequestsAreRefusedAndWriteNothing)
         {"view fov NaN", [](FCU_RECTILINEAR_S *r, float n, float) { r->f32HFov = n; }},
         {"lens fov 0", [](FCU_RECTILINEAR_S *r, float, float) { r->f32LensFov = 0.0f; }},
         {"lens fov 360.5", [](FCU_RECTILINEAR_S *r, float, float) { r->f32LensFov = 360.5f; }},
-        {"orthographic 200", [](FCU_RECTILINEAR_S *r, float, float) { r->iLens = FCU_LENS_ORTHOGRAPHIC; r->f32LensFov = 200.0f; }},
-        {"stereographic 360", [](FCU_RECTILINEAR_S *r, float, float) { r->iLens = FCU_LENS_STEREOGRAPHIC; r->f32LensFov = 360.0f; }},
+        {"orthographic 200",
+         [](FCU_RECTILINEAR_S *r, float, float) {
+             r->iLens = FCU_LENS_ORTHOGRAPHIC;
+             r->f32LensFov = 200.0f;
+         }},
+        {"stereographic 360",
+         [](FCU_RECTILINEAR_S *r, float, float) {
+             r->iLens = FCU_LENS_STEREOGRAPHIC;
+             r->f32LensFov = 360.0f;
+         }},
         {"unknown lens", [](FCU_RECTILINEAR_S *r, float, float) { r->iLens = 4; }},
-        {"tilt outside the lens", [](FCU_RECTILINEAR_S *r, float, float) { r->f32LensFov = 180.0f; r->f32Tilt = 160.0f; r->f32HFov = 20.0f; }},
+        {"tilt outside the lens",
+         [](FCU_RECTILINEAR_S *r, float, float) {
+             r->f32LensFov = 180.0f;
+             r->f32Tilt = 160.0f;
+             r->f32HFov = 20.0f;
+         }},
         {"pan NaN", [](FCU_RECTILINEAR_S *r, float n, float) { r->f32Pan = n; }},
         {"tilt inf", [](FCU_RECTILINEAR_S *r, float, float i) { r->f32Tilt = i; }},
         {"roll -inf", [](FCU_RECTILINEAR_S *r, float, float i) { r->f32Roll = -i; }},
@@ -126,7 +144,8 @@ TEST(RectE2E, BadRequestsAreRefusedAndWriteNothing)
         EXPECT_TRUE(std::all_of(dst.y.begin(), dst.y.end(), [](uint8_t b) { return b == 0xAB; })) << c.what;
         FCU_POINTF_S in = {0.5f, 0.5f}, out = {-7.0f, -7.0f};
         if (std::strcmp(c.what, "larger than the result") != 0) {
-            EXPECT_EQ(QmAlgo_FCU_RectilinearPoint(hd.h, &req, FCU_RECT_VIEW_TO_FISH, &in, &out), FCU_ERR_PARAM) << c.what;
+            EXPECT_EQ(QmAlgo_FCU_RectilinearPoint(hd.h, &req, FCU_RECT_VIEW_TO_FISH, &in, &out), FCU_ERR_PARAM)
+                << c.what;
             EXPECT_EQ(out.f32X, -7.0f) << c.what;
             std::vector<FCU_POINTF_S> pts(FCU_OUTLINE_MAX_POINTS, FCU_POINTF_S{-7.0f, -7.0f});
             FCU_OUTLINE_S ol = {};
@@ -174,7 +193,8 @@ TEST(RectE2E, PointsGoThereAndBackWithinATwentiethOfAPixel)
                         ASSERT_EQ(QmAlgo_FCU_RectilinearPoint(hd.h, &req, FCU_RECT_VIEW_TO_FISH, &p, &f), 0);
                         // Points beyond the lens's field have no fisheye pixel to come back from.
                         ASSERT_EQ(QmAlgo_FCU_RectilinearPoint(hd.h, &req, FCU_RECT_FISH_TO_VIEW, &f, &back), 0);
-                        worst = std::max(worst, std::hypot(static_cast<double>(back.f32X - p.f32X) * 639.0, static_cast<double>(back.f32Y - p.f32Y) * 479.0));
+                        worst = std::max(worst, std::hypot(static_cast<double>(back.f32X - p.f32X) * 639.0,
+                                                           static_cast<double>(back.f32Y - p.f32Y) * 479.0));
                     }
                 }
                 EXPECT_LT(worst, 0.05) << "mount " << m << " lens " << l << " tilt " << tilt;
@@ -235,10 +255,13 @@ TEST(RectE2E, EveryLayoutGivesTheSameBytes)
             // The same picture in every layout.
             Frame base(kSrcW, kSrcH, FCU_FORMAT_I420, 0, 0);
             base.Texture();
-            for (int r = 0; r < kSrcH; r++) std::memcpy(&src.y[static_cast<size_t>(r) * src.f.aiStride[0]], &base.y[static_cast<size_t>(r) * kSrcW], kSrcW);
+            for (int r = 0; r < kSrcH; r++)
+                std::memcpy(&src.y[static_cast<size_t>(r) * src.f.aiStride[0]], &base.y[static_cast<size_t>(r) * kSrcW],
+                            kSrcW);
             for (int r = 0; r < kSrcH / 2; r++)
                 for (int c = 0; c < kSrcW / 2; c++) {
-                    const uint8_t bu = base.u[static_cast<size_t>(r) * (kSrcW / 2) + c], bv = base.v[static_cast<size_t>(r) * (kSrcW / 2) + c];
+                    const uint8_t bu = base.u[static_cast<size_t>(r) * (kSrcW / 2) + c],
+                                  bv = base.v[static_cast<size_t>(r) * (kSrcW / 2) + c];
                     if (sfmt == FCU_FORMAT_NV12) {
                         src.u[static_cast<size_t>(r) * src.f.aiStride[1] + 2 * c] = bu;
                         src.u[static_cast<size_t>(r) * src.f.aiStride[1] + 2 * c + 1] = bv;
@@ -250,7 +273,7 @@ TEST(RectE2E, EveryLayoutGivesTheSameBytes)
             for (int dfmt : {FCU_FORMAT_I420, FCU_FORMAT_NV12}) {
                 for (int dpad : {0, 5}) {
                     Frame dst(320, 240, dfmt, dpad, 0);
-                    for (int rep = 0; rep < 2; rep++) {  // a fresh table, then the cached one
+                    for (int rep = 0; rep < 2; rep++) { // a fresh table, then the cached one
                         ASSERT_EQ(QmAlgo_FCU_ProcessRectilinear(hd.h, &src.f, &req, &dst.f), 0);
                         const std::vector<uint8_t> got = dst.Packed(320, 240);
                         if (first.empty()) {
@@ -303,10 +326,11 @@ TEST(RectE2E, StraightFloorEdgesStayStraight)
     for (int r = 0; r < kSrcH; r++) {
         for (int q = 0; q < kSrcW; q++) {
             double acc = 0.0;
-            for (int s = 0; s < 16; s++) {  // 4 x 4 samples a pixel
+            for (int s = 0; s < 16; s++) { // 4 x 4 samples a pixel
                 const double u = (q + (s % 4 + 0.5) / 4 - 0.5 - cx) / R, v = (r + (s / 4 + 0.5) / 4 - 0.5 - cy) / R;
-                const double rho = std::hypot(u, v), th = rho * kPi / 2;  // equidistant, 180 degrees
-                if (rho >= 0.999) continue;
+                const double rho = std::hypot(u, v), th = rho * kPi / 2; // equidistant, 180 degrees
+                if (rho >= 0.999)
+                    continue;
                 const double t = std::tan(th);
                 const double X = rho > 0 ? t * u / rho : 0, Y = rho > 0 ? t * v / rho : 0;
                 acc += (X < 0.3 && Y > -0.2) ? 220.0 : 30.0;
@@ -324,16 +348,18 @@ TEST(RectE2E, StraightFloorEdgesStayStraight)
         // edge point; points of one edge lie on one straight line.
         int runs = 0;
         for (int axis = 0; axis < 2; axis++) {
-            std::vector<std::pair<double, double>> pts;  // (along, across)
+            std::vector<std::pair<double, double>> pts; // (along, across)
             const int n = axis == 0 ? 480 : 640, len = axis == 0 ? 640 : 480;
             for (int a = 8; a < n - 8; a++) {
                 std::vector<double> cross;
                 for (int b = 8; b + 1 < len - 8; b++) {
                     const double p0 = axis == 0 ? dst.y[a * 640 + b] : dst.y[b * 640 + a];
                     const double p1 = axis == 0 ? dst.y[a * 640 + b + 1] : dst.y[(b + 1) * 640 + a];
-                    if ((p0 - 125.0) * (p1 - 125.0) < 0.0) cross.push_back(b + (125.0 - p0) / (p1 - p0));
+                    if ((p0 - 125.0) * (p1 - 125.0) < 0.0)
+                        cross.push_back(b + (125.0 - p0) / (p1 - p0));
                 }
-                if (cross.size() == 1) pts.push_back({static_cast<double>(a), cross[0]});
+                if (cross.size() == 1)
+                    pts.push_back({static_cast<double>(a), cross[0]});
             }
             // Runs of neighbouring points belong to one edge; fit each long run
             // (across = k * along + d), then its largest residual.
@@ -350,8 +376,10 @@ TEST(RectE2E, StraightFloorEdgesStayStraight)
                 if (end > begin && end - begin >= 40) {
                     double sa = 0, sb = 0, saa = 0, sab = 0;
                     for (size_t q = begin; q < end; q++) {
-                        sa += pts[q].first; sb += pts[q].second;
-                        saa += pts[q].first * pts[q].first; sab += pts[q].first * pts[q].second;
+                        sa += pts[q].first;
+                        sb += pts[q].second;
+                        saa += pts[q].first * pts[q].first;
+                        sab += pts[q].first * pts[q].second;
                     }
                     const double N = static_cast<double>(end - begin);
                     const double k = (N * sab - sa * sb) / (N * saa - sa * sa), d = (sb - k * sa) / N;
@@ -361,7 +389,8 @@ TEST(RectE2E, StraightFloorEdgesStayStraight)
                         continue;
                     }
                     for (size_t q = begin; q < end; q++)
-                        worst = std::max(worst, std::fabs(pts[q].second - (k * pts[q].first + d)) / std::sqrt(1 + k * k));
+                        worst =
+                            std::max(worst, std::fabs(pts[q].second - (k * pts[q].first + d)) / std::sqrt(1 + k * k));
                     runs++;
                 }
                 begin = e;
@@ -372,4 +401,4 @@ TEST(RectE2E, StraightFloorEdgesStayStraight)
     }
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,6 @@
 
 #include "core/fcu_geometry.h"
 
-
 static int32_t FCU_RectSideIsValid(int32_t iSide)
 {
     /* Even sides: a chroma entry stands for a whole 2 x 2 block. */

@@ -16,10 +16,10 @@ typedef struct FCU_RECT_VIEW_S {
     FCU_RECT_BASIS_S stBasis;
     FCU_RECT_KEY_S stKey;
     int32_t iSlot;
-    double dCx;     /* the circle in working-frame pixels (0 the first pixel's centre) */
+    double dCx; /* the circle in working-frame pixels (0 the first pixel's centre) */
     double dCy;
     double dRadius;
-    double dSx;     /* working frame to source: x_src = x * dSx + dOx */
+    double dSx; /* working frame to source: x_src = x * dSx + dOx */
     double dSy;
     double dOx;
     double dOy;
