@@ -9,6 +9,10 @@
  *                               array: the top-left neighbour of every sample
  *   Ratio/rect/1280x720         view and floor alternated in one loop; the time
  *                               is the view's, x_floor is view / floor
+ *   Ratio/rect_sampler/1280x720 the request and the PTZ plane loop
+ *                               (FCU_RemapPTZFrameRows, the PTZ view's kernels)
+ *                               on the same table alternated; x_sampler is
+ *                               request / plane loop
  *   Build/rect/1280x720         two pans alternate: every request rebuilds
  *                               the table (and renders)
  *   Build/rect_only/1280x720    FCU_BuildRectMap alone, two pans alternating
@@ -20,6 +24,7 @@
 
 #include "fcu_bench_floor.h"
 #include "qm_algo_fcu.h"
+#include "ptz/fcu_ptz_render.h"
 #include "rect/fcu_rect_view.h"
 
 namespace {
@@ -130,6 +135,29 @@ void BM_RectRatio(benchmark::State &st)
     st.counters["x_floor"] = floor > 0.0 ? view / floor : 0.0;
 }
 BENCHMARK(BM_RectRatio)->Name("Ratio/rect/1280x720")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_RectVsSampler(benchmark::State &st)
+{
+    RectBench &b = Bench();
+    const FCU_RECTILINEAR_S r = RectBench::Req(30.0f);
+    const FCU_CONTEXT_S *c = static_cast<const FCU_CONTEXT_S *>(b.h);
+    FCU_PLANES_S src = {kSrcW, kSrcH, {b.sy.data(), b.su.data(), b.sv.data()}, {kSrcW, kSrcW / 2, kSrcW / 2}, 1};
+    FCU_PLANES_S dst = {kW, kH, {b.dy.data(), b.du.data(), b.dv.data()}, {kW, kW / 2, kW / 2}, 1};
+    double view = 0.0, loop = 0.0;
+    for (auto _ : st) {
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(b.Render(r));
+        auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(FCU_RemapPTZFrameRows(c, &c->astRectSlot[0].stMap, &src, &dst, 0, kH));
+        benchmark::ClobberMemory();
+        auto t2 = std::chrono::steady_clock::now();
+        view += std::chrono::duration<double>(t1 - t0).count();
+        loop += std::chrono::duration<double>(t2 - t1).count();
+        st.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    st.counters["x_sampler"] = loop > 0.0 ? view / loop : 0.0;
+}
+BENCHMARK(BM_RectVsSampler)->Name("Ratio/rect_sampler/1280x720")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RectBuild(benchmark::State &st)
 {

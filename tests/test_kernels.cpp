@@ -218,6 +218,44 @@ TEST(KernelTable, EveryFrameLayoutGivesTheSameBytesWithThePortableKernels)
     }
 }
 
+// The rectilinear view samples through the PTZ plane loop: the same bytes
+// with the portable kernels, on the circular source (integer sampler) and
+// the elliptic one (float sampler), into I420 and NV12 results.
+TEST(KernelTable, RectilinearViewGivesTheSameBytesWithThePortableKernels)
+{
+    for (const Config &c : kConfigs) {
+        fcu_test::Handle h(0);
+        ASSERT_EQ(0, h.Init(c.W, c.H, c.rect, 0));
+        std::vector<uint8_t> src = RandomBytes(static_cast<size_t>(c.W) * c.H * 3 / 2, 11u + c.W);
+        const int32_t wc = c.W / 2;
+        FCU_FRAME_S in = {FCU_FORMAT_I420, c.W, c.H, {c.W, wc, wc},
+                          {src.data(), src.data() + c.W * c.H, src.data() + c.W * c.H + wc * (c.H / 2)}};
+        for (int32_t fmt : {FCU_FORMAT_I420, FCU_FORMAT_NV12}) {
+            FCU_RECTILINEAR_S req{};
+            req.iMountType = FCU_MOUNT_CEILING;
+            req.iLens = FCU_LENS_STEREOGRAPHIC;
+            req.f32LensFov = 185.0f;
+            req.f32Pan = 75.0f;
+            req.f32Tilt = 60.0f;
+            req.f32HFov = 100.0f;
+            req.iOutWidth = 400;
+            req.iOutHeight = 300;
+            std::vector<uint8_t> fast(400 * 300 * 3 / 2, 1), portable(400 * 300 * 3 / 2, 2);
+            auto run = [&](std::vector<uint8_t> &out) {
+                FCU_FRAME_S dst = {fmt, 400, 300, {400, fmt == FCU_FORMAT_NV12 ? 400 : 200, 200},
+                                   {out.data(), out.data() + 400 * 300, out.data() + 400 * 300 * 5 / 4}};
+                return QmAlgo_FCU_ProcessRectilinear(h.Get(), &in, &req, &dst);
+            };
+            ASSERT_EQ(0, run(fast));
+            {
+                ForcePortable force;
+                ASSERT_EQ(0, run(portable));
+            }
+            EXPECT_EQ(0, std::memcmp(fast.data(), portable.data(), fast.size())) << c.W << " format " << fmt;
+        }
+    }
+}
+
 TEST(KernelTable, EveryEntryIsFilled)
 {
     for (const FCU_KERNELS_S *k : {FCU_GetKernels(), FCU_GetPortableKernels()}) {
