@@ -1,7 +1,7 @@
 // Accuracy of the rectilinear view against ground truth made by FFmpeg's
 // v360 filter, a model this library does not share: an equirectangular
-// texture is rendered into a fisheye frame (v360 to fisheye, an
-// equidistant lens of 180 degrees) as a ceiling, desktop and wall camera
+// texture is rendered into a fisheye frame of each lens model (v360 to
+// fisheye, equisolid, sg and og, 180 degrees) as a ceiling, desktop and wall camera
 // would see it, and the same scene straight into a perspective view (v360
 // to flat) for a grid of directions and fields of view. The library's view
 // of the fisheye frame must reach 34 dB luma PSNR against it, and come
@@ -81,12 +81,15 @@ Frame Oriented(double yaw, double pitch, double roll)
     return f;
 }
 
-// Texture of the scene: smooth waves and a soft grid, a few degrees a period.
+// Texture of the scene, a function of the direction (not of longitude and
+// latitude, which crowd together at the poles): smooth waves and a soft
+// grid, some 15 to 40 degrees a period.
 double Texture(double lon, double lat)
 {
-    const double g = std::pow(std::fabs(std::sin(lon * 9.0) * std::sin(lat * 9.0)), 0.5);
-    return 128.0 + 45.0 * std::sin(lon * 5.0 + 1.0) * std::cos(lat * 7.0) + 35.0 * (g - 0.5) +
-           20.0 * std::sin(lon * 17.0 + lat * 11.0);
+    const double x = std::cos(lat) * std::cos(lon), y = std::cos(lat) * std::sin(lon), z = std::sin(lat);
+    const double g = std::pow(std::fabs(std::sin(x * 11.0) * std::sin(y * 11.0) * std::sin(z * 11.0)), 0.5);
+    return 128.0 + 40.0 * std::sin(x * 9.0 + 1.0) * std::cos(y * 7.0) + 35.0 * (g - 0.4) +
+           25.0 * std::sin(y * 17.0 + z * 13.0);
 }
 
 bool RunFfmpeg(const std::string &cmd, std::vector<uint8_t> *out, size_t bytes)
@@ -105,6 +108,21 @@ struct Mount {
     int32_t type;
     double yaw, pitch, roll; // the camera's orientation in v360's terms
     V3 sceneUp;              // scene up in the camera's frame (filled below)
+};
+
+// The lenses, by their v360 names, with the normalised radius of a ray theta
+// off the axis for a field of 180 degrees.
+struct Lens {
+    const char *name;
+    const char *v360;
+    int32_t code;
+    double (*rho)(double theta);
+};
+const Lens kLenses[] = {
+    {"equidistant", "fisheye", FCU_LENS_EQUIDISTANT, [](double t) { return t / (kPi / 2); }},
+    {"equisolid", "equisolid", FCU_LENS_EQUISOLID, [](double t) { return std::sin(t / 2) / std::sin(kPi / 4); }},
+    {"stereographic", "sg", FCU_LENS_STEREOGRAPHIC, [](double t) { return std::tan(t / 2); }},
+    {"orthographic", "og", FCU_LENS_ORTHOGRAPHIC, [](double t) { return std::sin(t); }},
 };
 
 double Psnr(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
@@ -169,16 +187,18 @@ TEST_F(RectAccuracy, MatchesV360InEveryDirectionAndField)
     const double fovs[] = {10, 40, 80, 120};
     const double tilts[] = {0, 30, 55, 80};
     const double pans[] = {0, 250};
-    std::printf("mount    hfov  tilt  pan   library  reference  ref-round  (luma PSNR, dB)\n");
+    std::printf("mount    lens          hfov  tilt  pan   library  reference  ref-round  (luma PSNR, dB)\n");
     for (const Mount &m : mounts) {
-        // The fisheye frame: the circle inside a border, the rest black.
-        std::vector<uint8_t> fish;
-        const std::string fcmd =
-            Input() + "-vf \"v360=e:fisheye:h_fov=180:v_fov=180:w=" + std::to_string(kFish) +
-            ":h=" + std::to_string(kFish) + ":yaw=" + std::to_string(m.yaw) + ":pitch=" + std::to_string(m.pitch) +
-            ":roll=" + std::to_string(m.roll) + ",pad=" + std::to_string(kSrc) + ":" + std::to_string(kSrc) + ":" +
-            std::to_string(kPad) + ":" + std::to_string(kPad) + ",format=gray\" -frames 1 -f rawvideo -";
-        ASSERT_TRUE(RunFfmpeg(fcmd, &fish, static_cast<size_t>(kSrc) * kSrc)) << fcmd;
+        // The fisheye frames, one per lens: the circle inside a border, the rest black.
+        std::vector<std::vector<uint8_t>> fishes(4);
+        for (int l = 0; l < 4; l++) {
+            const std::string fcmd =
+                Input() + "-vf \"v360=e:" + kLenses[l].v360 + ":h_fov=180:v_fov=180:w=" + std::to_string(kFish) +
+                ":h=" + std::to_string(kFish) + ":yaw=" + std::to_string(m.yaw) + ":pitch=" + std::to_string(m.pitch) +
+                ":roll=" + std::to_string(m.roll) + ",pad=" + std::to_string(kSrc) + ":" + std::to_string(kSrc) + ":" +
+                std::to_string(kPad) + ":" + std::to_string(kPad) + ",format=gray\" -frames 1 -f rawvideo -";
+            ASSERT_TRUE(RunFfmpeg(fcmd, &fishes[l], static_cast<size_t>(kSrc) * kSrc)) << fcmd;
+        }
         const Frame cam = Oriented(m.yaw, m.pitch, m.roll);
         // Camera frame: x right of the image, y down it, z along the axis.
         const V3 cx = cam.right, cy = -1.0 * cam.up, cz = cam.fwd;
@@ -204,8 +224,6 @@ TEST_F(RectAccuracy, MatchesV360InEveryDirectionAndField)
         ASSERT_EQ(geo.iCropX, kPad);
 
         std::vector<uint8_t> chroma(static_cast<size_t>(kSrc / 2) * (kSrc / 2), 128);
-        FCU_FRAME_S src = {
-            FCU_FORMAT_I420, kSrc, kSrc, {kSrc, kSrc / 2, kSrc / 2}, {fish.data(), chroma.data(), chroma.data()}};
         std::vector<uint8_t> y(kViewW * kViewH), u(kViewW * kViewH / 4), v(kViewW * kViewH / 4);
 
         for (double hfov : fovs) {
@@ -241,56 +259,67 @@ TEST_F(RectAccuracy, MatchesV360InEveryDirectionAndField)
                                   hfov, vfov, kViewW, kViewH, yaw, pitch, roll);
                     ASSERT_TRUE(RunFfmpeg(Input() + buf, &truth, y.size())) << buf;
 
-                    FCU_RECTILINEAR_S req = {};
-                    req.iMountType = m.type;
-                    req.iLens = FCU_LENS_EQUIDISTANT;
-                    req.f32LensFov = 180.0f;
-                    req.f32Pan = static_cast<float>(pan);
-                    req.f32Tilt = static_cast<float>(tilt);
-                    req.f32HFov = static_cast<float>(hfov);
-                    req.iOutWidth = kViewW;
-                    req.iOutHeight = kViewH;
-                    FCU_FRAME_S dst = {FCU_FORMAT_I420,
-                                       kViewW,
-                                       kViewH,
-                                       {kViewW, kViewW / 2, kViewW / 2},
-                                       {y.data(), u.data(), v.data()}};
-                    ASSERT_EQ(QmAlgo_FCU_ProcessRectilinear(h, &src, &req, &dst), 0);
+                    for (int l = 0; l < 4; l++) {
+                        const Lens &lens = kLenses[l];
+                        const std::vector<uint8_t> &fish = fishes[l];
+                        FCU_FRAME_S src = {FCU_FORMAT_I420,
+                                           kSrc,
+                                           kSrc,
+                                           {kSrc, kSrc / 2, kSrc / 2},
+                                           {const_cast<uint8_t *>(fish.data()), chroma.data(), chroma.data()}};
+                        FCU_RECTILINEAR_S req = {};
+                        req.iMountType = m.type;
+                        req.iLens = lens.code;
+                        req.f32LensFov = 180.0f;
+                        req.f32Pan = static_cast<float>(pan);
+                        req.f32Tilt = static_cast<float>(tilt);
+                        req.f32HFov = static_cast<float>(hfov);
+                        req.iOutWidth = kViewW;
+                        req.iOutHeight = kViewH;
+                        FCU_FRAME_S dst = {FCU_FORMAT_I420,
+                                           kViewW,
+                                           kViewH,
+                                           {kViewW, kViewW / 2, kViewW / 2},
+                                           {y.data(), u.data(), v.data()}};
+                        ASSERT_EQ(QmAlgo_FCU_ProcessRectilinear(h, &src, &req, &dst), 0);
 
-                    // The plain renderer: exact rays, the lens, bilinear in double.
-                    std::vector<uint8_t> ref(y.size());
-                    std::vector<uint8_t> refRound(y.size());
-                    const double focal = kViewW / 2.0 / std::tan(Rad(hfov) / 2);
-                    const double c = kPad + kFish / 2.0 - 0.5, R = kFish / 2.0;
-                    for (int i = 0; i < kViewH; i++) {
-                        for (int j = 0; j < kViewW; j++) {
-                            const V3 d =
-                                Unit(focal * f + (j + 0.5 - kViewW / 2.0) * right - (i + 0.5 - kViewH / 2.0) * up);
-                            const double s = std::hypot(d.x, d.y);
-                            const double rho = std::atan2(s, d.z) / (kPi / 2);
-                            const double px = s > 0 ? c + R * rho * d.x / s : c;
-                            const double py = s > 0 ? c + R * rho * d.y / s : c;
-                            const int x0 = static_cast<int>(std::floor(px)), y0 = static_cast<int>(std::floor(py));
-                            const double fx = px - x0, fy = py - y0;
-                            auto at = [&](int xx, int yy) {
-                                xx = std::max(0, std::min(kSrc - 1, xx));
-                                yy = std::max(0, std::min(kSrc - 1, yy));
-                                return static_cast<double>(fish[static_cast<size_t>(yy) * kSrc + xx]);
-                            };
-                            const double top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * fx;
-                            const double bot = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * fx;
-                            // Truncated, as the library's sampler defines its samples; the
-                            // rounded one is printed beside it.
-                            const double val = top + (bot - top) * fy;
-                            ref[static_cast<size_t>(i) * kViewW + j] = static_cast<uint8_t>(val);
-                            refRound[static_cast<size_t>(i) * kViewW + j] = static_cast<uint8_t>(val + 0.5);
+                        // The plain renderer: exact rays, the lens, bilinear in double.
+                        std::vector<uint8_t> ref(y.size());
+                        std::vector<uint8_t> refRound(y.size());
+                        const double focal = kViewW / 2.0 / std::tan(Rad(hfov) / 2);
+                        const double c = kPad + kFish / 2.0 - 0.5, R = kFish / 2.0;
+                        for (int i = 0; i < kViewH; i++) {
+                            for (int j = 0; j < kViewW; j++) {
+                                const V3 d =
+                                    Unit(focal * f + (j + 0.5 - kViewW / 2.0) * right - (i + 0.5 - kViewH / 2.0) * up);
+                                const double s = std::hypot(d.x, d.y);
+                                const double rho = lens.rho(std::atan2(s, d.z));
+                                const double px = s > 0 ? c + R * rho * d.x / s : c;
+                                const double py = s > 0 ? c + R * rho * d.y / s : c;
+                                const int x0 = static_cast<int>(std::floor(px)), y0 = static_cast<int>(std::floor(py));
+                                const double fx = px - x0, fy = py - y0;
+                                auto at = [&](int xx, int yy) {
+                                    xx = std::max(0, std::min(kSrc - 1, xx));
+                                    yy = std::max(0, std::min(kSrc - 1, yy));
+                                    return static_cast<double>(fish[static_cast<size_t>(yy) * kSrc + xx]);
+                                };
+                                const double top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * fx;
+                                const double bot = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * fx;
+                                // Truncated, as the library's sampler defines its samples; the
+                                // rounded one is printed beside it.
+                                const double val = top + (bot - top) * fy;
+                                ref[static_cast<size_t>(i) * kViewW + j] = static_cast<uint8_t>(val);
+                                refRound[static_cast<size_t>(i) * kViewW + j] = static_cast<uint8_t>(val + 0.5);
+                            }
                         }
+                        const double pl = Psnr(y, truth), pr = Psnr(ref, truth), prr = Psnr(refRound, truth);
+                        std::printf("%-8s %-13s %4.0f  %4.0f  %4.0f  %7.2f  %9.2f  %9.2f\n", m.name, lens.name, hfov,
+                                    tilt, pan, pl, pr, prr);
+                        EXPECT_GE(pl, 34.0)
+                            << m.name << " " << lens.name << " hfov " << hfov << " tilt " << tilt << " pan " << pan;
+                        EXPECT_GE(pl, pr - 1.0)
+                            << m.name << " " << lens.name << " hfov " << hfov << " tilt " << tilt << " pan " << pan;
                     }
-                    const double pl = Psnr(y, truth), pr = Psnr(ref, truth), prr = Psnr(refRound, truth);
-                    std::printf("%-8s %4.0f  %4.0f  %4.0f  %7.2f  %9.2f  %9.2f\n", m.name, hfov, tilt, pan, pl, pr,
-                                prr);
-                    EXPECT_GE(pl, 34.0) << m.name << " hfov " << hfov << " tilt " << tilt << " pan " << pan;
-                    EXPECT_GE(pl, pr - 1.0) << m.name << " hfov " << hfov << " tilt " << tilt << " pan " << pan;
                 }
             }
         }
