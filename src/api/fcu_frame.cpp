@@ -66,6 +66,19 @@ int32_t FCU_CheckFrame(const FCU_FRAME_S *pstFrame, int32_t w, int32_t h)
     return iRet;
 }
 
+int32_t FCU_CheckFrames(const FCU_CONTEXT_S *pstCtx, const FCU_FRAME_S *pstSrc, const FCU_FRAME_S *pstDst)
+{
+    int32_t iRet = FCU_CheckFrame(pstSrc, pstSrc->iWidth, pstSrc->iHeight);
+
+    if (iRet == 0) {
+        iRet = FCU_CheckFrame(pstDst, pstDst->iWidth, pstDst->iHeight);
+    }
+    if (iRet == 0 && (pstSrc->iWidth != pstCtx->stParam.iSrcWidth || pstSrc->iHeight != pstCtx->stParam.iSrcHeight)) {
+        iRet = FCU_ERR_PARAM;
+    }
+    return iRet;
+}
+
 /* A checked frame as the plane loops address it: NV12 chroma as U and V one
  * byte apart, two bytes a sample. */
 FCU_PLANES_S FCU_PlanesOfFrame(const FCU_FRAME_S *pstFrame)
@@ -191,15 +204,9 @@ int32_t QmAlgo_FCU_ProcessFrame(void *pvHandle, const FCU_FRAME_S *pstSrc, const
     if (pstReq->iOutline != 0) {
         return FCU_ERR_PARAM;
     }
-    iRet = FCU_CheckFrame(pstSrc, pstSrc->iWidth, pstSrc->iHeight);
-    if (iRet == 0) {
-        iRet = FCU_CheckFrame(pstDst, pstDst->iWidth, pstDst->iHeight);
-    }
+    iRet = FCU_CheckFrames(pstCtx, pstSrc, pstDst);
     if (iRet != 0) {
         return iRet;
-    }
-    if (pstSrc->iWidth != pstCtx->stParam.iSrcWidth || pstSrc->iHeight != pstCtx->stParam.iSrcHeight) {
-        return FCU_ERR_PARAM;
     }
 
     FCU_CalcWindowSizes(pstCtx, pstReq, &stWin);

@@ -20,18 +20,14 @@ int32_t QmAlgo_FCU_ProcessRectilinear(void *pvHandle, const FCU_FRAME_S *pstSrc,
     if (pstCtx == NULL || pstSrc == NULL || pstReq == NULL || pstDst == NULL) {
         return FCU_ERR_NULLPTR;
     }
-    iRet = FCU_CheckFrame(pstSrc, pstSrc->iWidth, pstSrc->iHeight);
-    if (iRet == 0) {
-        iRet = FCU_CheckFrame(pstDst, pstDst->iWidth, pstDst->iHeight);
-    }
+    iRet = FCU_CheckFrames(pstCtx, pstSrc, pstDst);
     if (iRet == 0) {
         iRet = FCU_PrepareRect(pstCtx, pstReq, &stView);
     }
     if (iRet != 0) {
         return iRet;
     }
-    if (pstSrc->iWidth != pstCtx->stParam.iSrcWidth || pstSrc->iHeight != pstCtx->stParam.iSrcHeight ||
-        pstReq->iOutWidth > pstDst->iWidth || pstReq->iOutHeight > pstDst->iHeight) {
+    if (pstReq->iOutWidth > pstDst->iWidth || pstReq->iOutHeight > pstDst->iHeight) {
         return FCU_ERR_PARAM;
     }
     stSrc = FCU_PlanesOfFrame(pstSrc);
