@@ -28,10 +28,12 @@
 /* A working-frame position scaled to 1/8 pixel, rounded, within 16 bits. */
 static inline uint16_t FCU_RectSubpix(double dScaled)
 {
-    const double d = dScaled + 0.5;
-
-    /* Clamped first, so the truncation is the floor. */
-    return (uint16_t)(int32_t)(d < 0.0 ? 0.0 : (d > 65535.0 ? 65535.0 : d));
+    /* Clamped first (written as max and min, which need no branch), so the
+     * truncation is the floor. */
+    double d = dScaled + 0.5;
+    d = d > 0.0 ? d : 0.0;
+    d = d < 65535.0 ? d : 65535.0;
+    return (uint16_t)(int32_t)d;
 }
 
 /* One row of nodes at view row y: working-frame x and y of every node. */
@@ -124,10 +126,21 @@ int32_t FCU_BuildRectMap(FCU_CONTEXT_S *pstCtx, const FCU_RECT_VIEW_S *pstView)
                 const double dX = (pd[2] - pd[0]) * (8.0 / FCU_RECT_GRID);
                 const double dY = (pd[3] - pd[1]) * (8.0 / FCU_RECT_GRID);
                 const int32_t n = w - j < FCU_RECT_GRID ? w - j : FCU_RECT_GRID;
+                const double dX0 = pd[0] * 8.0;
+                const double dY0 = pd[1] * 8.0;
+                FCU_SUBPIX_S *pstCell = pstRow + j;
                 int32_t m;
-                for (m = 0; m < n; m++) {
-                    pstRow[j + m].u16X = FCU_RectSubpix(pd[0] * 8.0 + dX * (double)m);
-                    pstRow[j + m].u16Y = FCU_RectSubpix(pd[1] * 8.0 + dY * (double)m);
+                if (n == FCU_RECT_GRID) {
+                    /* A whole cell: a loop of known length the compiler unrolls. */
+                    for (m = 0; m < FCU_RECT_GRID; m++) {
+                        pstCell[m].u16X = FCU_RectSubpix(dX0 + dX * (double)m);
+                        pstCell[m].u16Y = FCU_RectSubpix(dY0 + dY * (double)m);
+                    }
+                } else {
+                    for (m = 0; m < n; m++) {
+                        pstCell[m].u16X = FCU_RectSubpix(dX0 + dX * (double)m);
+                        pstCell[m].u16Y = FCU_RectSubpix(dY0 + dY * (double)m);
+                    }
                 }
             }
         }
