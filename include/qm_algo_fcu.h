@@ -276,6 +276,190 @@ FCU_API int32_t QmAlgo_FCU_Point_Transform(void *pvHandle, const FCU_POINT_PARAM
 FCU_API int32_t QmAlgo_FCU_CorrectPoint(void *pvHandle, FCU_PROC_PARAM_S *pstReq, const FCU_POINTF_S *pstIn,
                                         FCU_POINTF_S *pstOut);
 
+/*
+ * Frames as decoders deliver them: QmAlgo_FCU_ProcessFrame gives every view of
+ * QmAlgo_FCU_Process (the source copy, both panoramas, the lookup-table view,
+ * the PTZ view of every mount and size mode; not outlines) from a source of
+ * any row stride in I420 or NV12 into a result of any row stride in I420 or
+ * NV12. Its bytes are those of the contiguous I420 view of QmAlgo_FCU_Process,
+ * rearranged; the one difference: the source copy of an odd-sized frame
+ * copies the whole Wc x Hc chroma planes, where the contiguous copy moves
+ * (W * H) / 4 bytes of each.
+ *
+ * Planes, with w x h a frame's size, wc = (w + 1) >> 1, hc = (h + 1) >> 1:
+ *   I420: Y  h rows of w bytes, U and V hc rows of wc bytes each;
+ *   NV12: Y  h rows of w bytes, UV hc rows of 2 * wc bytes (U, V pairs);
+ *         apu8Plane[2] and aiStride[2] are not read.
+ * Row r of plane p starts at apu8Plane[p] + r * aiStride[p]; a stride is at
+ * least its row's bytes, and a plane's extent ((rows - 1) * stride + row
+ * bytes) is at most INT32_MAX. Only the rows' bytes are read or written:
+ * the padding between rows of a result is left as it was.
+ *
+ * Source: iWidth and iHeight the configured source size. Result: on input,
+ * iWidth and iHeight are the most its planes hold (their strides are checked
+ * against that width); the call refuses a view larger than that, and on
+ * return they hold the view's size, which QmAlgo_FCU_GetViewSize gives
+ * beforehand.
+ *
+ * Cost of a stride other than the width: none for the PTZ view, whose
+ * sampler addresses rows by their stride. The panoramas and the
+ * lookup-table view read the source through tables of byte offsets: the
+ * tables a view reads are re-encoded in place for the source's layout (luma
+ * stride, chroma stride, and for NV12 two bytes per chroma sample) by the
+ * first such view of a new layout, one pass over their entries (about 10 ms
+ * for a panorama's tables and 3.5 ms for the lookup-table view's at
+ * 1920 x 1080, some five to eight views), and again whenever
+ * QmAlgo_FCU_Process or a frame of another layout reads them: keep one
+ * layout per handle and no frame pays it. An I420 source
+ * for a table view must give U and V the same stride (one table serves
+ * both).
+ */
+#define FCU_FORMAT_I420 0 /* three planes */
+#define FCU_FORMAT_NV12 1 /* luma plane and one interleaved U/V plane (apu8Plane[2] unused) */
+
+/* A frame of QmAlgo_FCU_ProcessFrame (see above). */
+typedef struct FCU_FRAME_S {
+    int32_t iFormat;       /* FCU_FORMAT_* */
+    int32_t iWidth;        /* source: the frame's size; result: in, the most the planes hold; out, the view's size */
+    int32_t iHeight;
+    int32_t aiStride[3];   /* bytes from one row to the next, per plane */
+    uint8_t *apu8Plane[3]; /* Y, U (NV12: UV), V */
+} FCU_FRAME_S;
+
+/* Sizes of the view a request gives. */
+typedef struct FCU_VIEW_SIZE_S {
+    int32_t iWidth;
+    int32_t iHeight;
+    int32_t iWidthC;   /* chroma plane width ((iWidth + 1) >> 1); NV12 rows hold 2 * iWidthC bytes */
+    int32_t iHeightC;  /* chroma plane height ((iHeight + 1) >> 1) */
+} FCU_VIEW_SIZE_S;
+
+/*
+ * The size of the view a request gives, exactly as QmAlgo_FCU_Process and
+ * QmAlgo_FCU_ProcessFrame then report it, without placing, publishing or
+ * rendering anything: the globals and the PTZ channel caches stay as they
+ * were. 0 and *pstSize written, or, with nothing written, the code the
+ * request itself would return before rendering: FCU_ERR_NULLPTR (a null
+ * argument; a table view of a handle without tables), FCU_ERR_PARAM (an
+ * outline request, a handle not configured, a panorama of the wall mount, a
+ * PTZ window that cannot be placed). A PTZ view the query sizes may still be
+ * refused when rendered: a wall window that does not fit after being pulled
+ * in (FCU_ERR_PARAM, nothing written); a pulled-in ceiling or desktop window
+ * is rendered at this size and reports FCU_ERR_PARAM.
+ */
+FCU_API int32_t QmAlgo_FCU_GetViewSize(void *pvHandle, const FCU_PROC_PARAM_S *pstReq, FCU_VIEW_SIZE_S *pstSize);
+
+/*
+ * The view of a request from a frame of any layout into a frame of any
+ * layout (see above). Returns what QmAlgo_FCU_Process returns for the same
+ * request, with these refusals first, before anything is read or written:
+ *   FCU_ERR_NULLPTR  a null handle, frame or request; a null plane of a format
+ *                    that needs it;
+ *   FCU_ERR_PARAM    iOutline non-zero (outlines stay with QmAlgo_FCU_Process),
+ *                    an unknown format, a source not of the configured size,
+ *                    a result capacity below 1 x 1, a stride below its row's
+ *                    bytes, a plane extent above INT32_MAX or beyond the end
+ *                    of the address space, a view larger than the result's
+ *                    capacity, a table view of an I420 source whose U and V
+ *                    strides differ.
+ * pstDst->iWidth and iHeight are written whenever the view was rendered:
+ * on 0, and for a pulled-in PTZ window with FCU_ERR_PARAM.
+ */
+FCU_API int32_t QmAlgo_FCU_ProcessFrame(void *pvHandle, const FCU_FRAME_S *pstSrc, const FCU_PROC_PARAM_S *pstReq,
+                                        FCU_FRAME_S *pstDst);
+
+/*
+ * The rectilinear (perspective) view: what a pinhole camera turned towards
+ * a direction would see, for a stated lens model. Straight lines of the
+ * scene stay straight. Directions, in degrees (docs/rectilinear.md has the
+ * picture):
+ *   f32Pan   clockwise from the top of the fisheye image as it lies in the
+ *            frame;
+ *   f32Tilt  away from the optical axis: 0 looks along the axis, 90 at the
+ *            horizon of a ceiling or desktop camera;
+ *   f32Roll  0 keeps the view upright (the scene's up is the view's up: for
+ *            a ceiling camera the view's top points away from the image
+ *            centre, for a desktop camera towards it; a wall camera's up is
+ *            the top of its image); positive turns the view's up clockwise;
+ *   f32HFov  the view's horizontal field of view, in (0, 180); the vertical
+ *            one follows from the output's aspect (square pixels).
+ * The lens: iLens FCU_LENS_* with f32LensFov degrees across the circle, in
+ * (0, 360] (orthographic at most 180, stereographic below 360). The circle
+ * is the handle's (the configured rectangle's); an elliptic source is
+ * stretched back as in the other views.
+ * One table cache per channel (iChannel modulo 9, apart from the PTZ
+ * channels): it is rebuilt only when the mount, lens, direction, field of
+ * view or size changes, or the handle is configured anew.
+ */
+#define FCU_LENS_EQUIDISTANT   0 /* r = f * theta (the default) */
+#define FCU_LENS_EQUISOLID     1 /* r = 2 f sin(theta / 2) */
+#define FCU_LENS_STEREOGRAPHIC 2 /* r = 2 f tan(theta / 2) */
+#define FCU_LENS_ORTHOGRAPHIC  3 /* r = f sin(theta) */
+
+typedef struct FCU_RECTILINEAR_S {
+    int32_t iMountType;   /* FCU_MOUNT_WALL, FCU_MOUNT_DESKTOP or FCU_MOUNT_CEILING */
+    int32_t iChannel;     /* table cache, taken modulo 9 (not negative) */
+    int32_t iLens;        /* FCU_LENS_* */
+    float f32LensFov;     /* degrees across the circle, (0, 360]; 180 the usual */
+    float f32Pan;         /* degrees, any finite value */
+    float f32Tilt;        /* degrees, any finite value that leaves part of the view inside the lens's field */
+    float f32Roll;        /* degrees, any finite value */
+    float f32HFov;        /* degrees, (0, 180) */
+    int32_t iOutWidth;    /* even, 2..10240 */
+    int32_t iOutHeight;   /* even, 2..10240 */
+    int32_t aiReserved[4]; /* must be 0 */
+} FCU_RECTILINEAR_S;
+
+/*
+ * Renders the rectilinear view of a request from a frame of any layout into
+ * a frame of any layout (the frame rules above), bilinear, I420 or NV12.
+ * 0 and pstDst->iWidth, iHeight set to the view's size, or, with nothing
+ * written: FCU_ERR_NULLPTR (a null argument or plane), FCU_ERR_PARAM (a
+ * handle not configured, the frame refusals of QmAlgo_FCU_ProcessFrame, a
+ * request outside the ranges above, a direction whose view lies wholly
+ * outside the lens's field, a view larger than the result's capacity),
+ * FCU_ERR_NOMEM; or FCU_ERR_EXEC when the handle's executor skipped or
+ * repeated a task of the sampling pass (the result's rows then undefined).
+ */
+FCU_API int32_t QmAlgo_FCU_ProcessRectilinear(void *pvHandle, const FCU_FRAME_S *pstSrc,
+                                              const FCU_RECTILINEAR_S *pstReq, FCU_FRAME_S *pstDst);
+
+/* Directions of QmAlgo_FCU_RectilinearPoint. */
+#define FCU_RECT_FISH_TO_VIEW 0
+#define FCU_RECT_VIEW_TO_FISH 1
+
+/*
+ * One point between the source frame and the rectilinear view of a
+ * request. Points are fractions: 0 names the first pixel's centre and 1 the
+ * last's, of the source frame (iSrcWidth x iSrcHeight) and of the view
+ * (iOutWidth x iOutHeight). 0 and *pstOut, or FCU_ERR_NULLPTR,
+ * FCU_ERR_PARAM (as QmAlgo_FCU_ProcessRectilinear; a non-finite point; a
+ * source point whose ray lies behind the view, which has no view point).
+ * A view point may lie outside 0..1 (the ray is seen but outside the
+ * window). Nothing is written on failure; no cache changes.
+ */
+FCU_API int32_t QmAlgo_FCU_RectilinearPoint(void *pvHandle, const FCU_RECTILINEAR_S *pstReq, int32_t iDirection,
+                                            const FCU_POINTF_S *pstIn, FCU_POINTF_S *pstOut);
+
+/* Targets of QmAlgo_FCU_RectilinearOutline. */
+#define FCU_RECT_OUTLINE_SOURCE 0 /* fractions of the source frame, as the points above */
+#define FCU_RECT_OUTLINE_PANO360 1 /* fractions of the 360-degree panorama (ceiling and desktop) */
+
+/*
+ * The edges of a request's view traced onto the source frame or onto the
+ * 360-degree panorama of the mount (1.0 the last pixel, as the panorama's
+ * points of QmAlgo_FCU_Point_Transform). The caller sets
+ * astLine[0].pstPoints to a buffer of FCU_OUTLINE_MAX_POINTS points; the
+ * polylines are written one after another into it (astLine[k].pstPoints
+ * point into it), at most FCU_OUTLINE_MAX_LINES of them: an edge is cut
+ * where it leaves the lens's field or crosses the panorama's seam. 0, or
+ * FCU_ERR_NULLPTR, FCU_ERR_PARAM (as QmAlgo_FCU_ProcessRectilinear, an
+ * unknown target, the panorama of a wall camera or of a handle without
+ * one); nothing is written on failure.
+ */
+FCU_API int32_t QmAlgo_FCU_RectilinearOutline(void *pvHandle, const FCU_RECTILINEAR_S *pstReq, int32_t iTarget,
+                                              FCU_OUTLINE_S *pstOutline);
+
 /* Process-wide state published by PTZ requests; the last writer wins whatever
  * the handle. g_astPointOn360 and g_Fish_x .. g_Lat_y are never written and read 0. */
 FCU_API extern int32_t g_iPTZ_x;

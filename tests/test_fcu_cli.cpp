@@ -1570,7 +1570,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Input::Y4m,
                   {"view", "in.y4m", "--view", "fish", "-o", "out.y4m"},
                   2,
-                  "--view: fish not in {source,pano360,pano180,lookup,ptz}",
+                  "--view: fish not in {source,pano360,pano180,lookup,ptz,rectilinear}",
                   "out.y4m"},
         ErrorCase{"unknown_mount",
                   Input::Y4m,
@@ -2399,26 +2399,34 @@ INSTANTIATE_TEST_SUITE_P(
                                   ".jpg",
                                   {"source", "pano360", "pano180", "ptz-1", "ptz-2", "ptz-3", "ptz-4",
                                    "outline-source-1", "outline-source-2", "outline-source-3", "outline-source-4",
-                                   "outline-pano360-1", "outline-pano360-2", "outline-pano360-3", "outline-pano360-4"},
+                                   "outline-pano360-1", "outline-pano360-2", "outline-pano360-3", "outline-pano360-4",
+                                   "rectilinear-1", "rectilinear-2", "rectilinear-3", "outline-rectilinear-1",
+                                   "outline-rectilinear-2", "outline-rectilinear-3"},
                                   0},
                       GalleryCase{"wall_png",
                                   {"--mount", "wall", "--format", "png", "--zoom", "1.5"},
                                   ".png",
                                   {"source", "lookup", "ptz-1", "ptz-2", "ptz-3", "ptz-4", "outline-lookup-1",
-                                   "outline-lookup-2", "outline-lookup-3", "outline-lookup-4"},
+                                   "outline-lookup-2", "outline-lookup-3", "outline-lookup-4", "rectilinear-1", "rectilinear-2",
+                                   "rectilinear-3", "outline-rectilinear-1", "outline-rectilinear-2",
+                                   "outline-rectilinear-3"},
                                   0},
                       GalleryCase{"ceiling_scaled_quality",
                                   {"--max-width", "200", "--quality", "60"},
                                   ".jpg",
                                   {"source", "pano360", "pano180", "ptz-1", "ptz-2", "ptz-3", "ptz-4",
                                    "outline-source-1", "outline-source-2", "outline-source-3", "outline-source-4",
-                                   "outline-pano360-1", "outline-pano360-2", "outline-pano360-3", "outline-pano360-4"},
+                                   "outline-pano360-1", "outline-pano360-2", "outline-pano360-3", "outline-pano360-4",
+                                   "rectilinear-1", "rectilinear-2", "rectilinear-3", "outline-rectilinear-1",
+                                   "outline-rectilinear-2", "outline-rectilinear-3"},
                                   200},
                       GalleryCase{"wall_png_scaled",
                                   {"--mount", "wall", "--format", "png", "--max-width", "150"},
                                   ".png",
                                   {"source", "lookup", "ptz-1", "ptz-2", "ptz-3", "ptz-4", "outline-lookup-1",
-                                   "outline-lookup-2", "outline-lookup-3", "outline-lookup-4"},
+                                   "outline-lookup-2", "outline-lookup-3", "outline-lookup-4", "rectilinear-1", "rectilinear-2",
+                                   "rectilinear-3", "outline-rectilinear-1", "outline-rectilinear-2",
+                                   "outline-rectilinear-3"},
                                   150}),
     [](const ::testing::TestParamInfo<GalleryCase> &i) { return std::string(i.param.name); });
 
@@ -2653,3 +2661,73 @@ TEST_F(FcuCli, AutoRectWithoutInputIsTheWholeFrame)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The rectilinear view, its outline and its points
+
+TEST_F(FcuCli, RectilinearViewOutlineAndPointMatchTheLibrary)
+{
+    const I420 src = cli::MakeI420(1280, 720, 3);
+    cli::WriteFile(P("in.yuv"), src.data);
+    const std::vector<std::string> dir = {"--rect", kCeilingRectArg, "--lens", "equisolid:190", "--pan", "30",
+                                          "--tilt", "50", "--roll", "5", "--hfov", "80", "--out-size", "320x240"};
+    std::vector<std::string> args = {"view", "in.yuv", "--size", "1280x720", "--view", "rectilinear", "-o", "out.yuv"};
+    args.insert(args.end(), dir.begin(), dir.end());
+    Result r = Fcu(args);
+    ASSERT_EQ(r.status, 0) << Describe(r);
+
+    Lib lib(1280, 720, kCeilingRect, false);
+    ASSERT_TRUE(lib.ok());
+    FCU_RECTILINEAR_S req{};
+    req.iMountType = FCU_MOUNT_CEILING;
+    req.iLens = FCU_LENS_EQUISOLID;
+    req.f32LensFov = 190.0f;
+    req.f32Pan = 30.0f;
+    req.f32Tilt = 50.0f;
+    req.f32Roll = 5.0f;
+    req.f32HFov = 80.0f;
+    req.iOutWidth = 320;
+    req.iOutHeight = 240;
+    I420 in = src;
+    std::vector<uint8_t> want(320 * 240 * 3 / 2);
+    FCU_FRAME_S s = {FCU_FORMAT_I420, 1280, 720, {1280, 640, 640},
+                     {in.data.data(), in.data.data() + 1280 * 720, in.data.data() + 1280 * 720 * 5 / 4}};
+    FCU_FRAME_S d = {FCU_FORMAT_I420, 320, 240, {320, 160, 160},
+                     {want.data(), want.data() + 320 * 240, want.data() + 320 * 240 * 5 / 4}};
+    ASSERT_EQ(QmAlgo_FCU_ProcessRectilinear(lib.get(), &s, &req, &d), 0);
+    EXPECT_TRUE(cli::ReadFile(P("out.yuv")) == want) << "the program's rectilinear view differs from the library's";
+
+    args = {"outline", "in.yuv", "--size", "1280x720", "--window", "rectilinear", "-o", "outline.png"};
+    args.insert(args.end(), dir.begin(), dir.end());
+    r = Fcu(args);
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    EXPECT_TRUE(cli::Exists(P("outline.png")));
+
+    args = {"point", "--size", "1280x720", "--from", "rectilinear", "--to", "fisheye", "--point", "0.25,0.75", "--json"};
+    args.insert(args.end(), dir.begin(), dir.end());
+    r = Fcu(args);
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    const FCU_POINTF_S p = {0.25f, 0.75f};
+    FCU_POINTF_S q;
+    ASSERT_EQ(QmAlgo_FCU_RectilinearPoint(lib.get(), &req, FCU_RECT_VIEW_TO_FISH, &p, &q), 0);
+    // The program prints the shortest decimal that reads back as the float.
+    const size_t at = r.out.find("\"result_x\": ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(std::strtof(r.out.c_str() + at + 12, nullptr), q.f32X) << r.out;
+
+    // Refusals: an unknown lens, odd sides, a view the lens does not see.
+    for (const std::vector<std::string> &bad :
+         {std::vector<std::string>{"--lens", "fisheye"}, std::vector<std::string>{"--out-size", "321x240"}}) {
+        args = {"view", "in.yuv", "--size", "1280x720", "--view", "rectilinear", "-o", "bad.yuv"};
+        args.insert(args.end(), bad.begin(), bad.end());
+        r = Fcu(args);
+        EXPECT_EQ(r.status, 2) << Describe(r);
+        EXPECT_EQ(Lines(r.err), 1u) << r.err;
+    }
+    args = {"view", "in.yuv", "--size", "1280x720", "--view", "rectilinear", "--tilt", "170", "--hfov", "20",
+            "-o", "bad.yuv"};
+    r = Fcu(args);
+    EXPECT_EQ(r.status, 1) << Describe(r);
+    EXPECT_NE(r.err.find("FCU_ERR_PARAM"), std::string::npos) << r.err;
+    EXPECT_FALSE(cli::Exists(P("bad.yuv")));
+}

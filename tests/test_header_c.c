@@ -20,6 +20,17 @@ PIN_OFF(FCU_IMAGE_S, pu8Y, 8);
 PIN_OFF(FCU_IMAGE_S, pu8U, 16);
 PIN_OFF(FCU_IMAGE_S, pu8V, 24);
 
+PIN_SIZE(FCU_FRAME_S, 48);
+PIN_OFF(FCU_FRAME_S, iWidth, 4);
+PIN_OFF(FCU_FRAME_S, iHeight, 8);
+PIN_OFF(FCU_FRAME_S, aiStride, 12);
+PIN_OFF(FCU_FRAME_S, apu8Plane, 24);
+
+PIN_SIZE(FCU_VIEW_SIZE_S, 16);
+PIN_OFF(FCU_VIEW_SIZE_S, iHeight, 4);
+PIN_OFF(FCU_VIEW_SIZE_S, iWidthC, 8);
+PIN_OFF(FCU_VIEW_SIZE_S, iHeightC, 12);
+
 PIN_SIZE(FCU_INIT_PARAM_S, 132);
 PIN_OFF(FCU_INIT_PARAM_S, iSrcWidth, 4);
 PIN_OFF(FCU_INIT_PARAM_S, iSrcHeight, 8);
@@ -97,7 +108,8 @@ int main(void)
                    (void *)QmAlgo_FCU_Point_Transform, (void *)QmAlgo_FCU_CorrectPoint,
                    (void *)QmAlgo_FCU_DetectCircle, (void *)QmAlgo_FCU_DetectCircleFrames,
                    (void *)QM_MEM_SetPoolMode, (void *)QM_MEM_SetLogLevel, (void *)QM_MEM_SetLogPath,
-                   (void *)QmAlgo_FCU_GetVersion, (void *)QM_MEM_SetLogSink};
+                   (void *)QmAlgo_FCU_GetVersion, (void *)QM_MEM_SetLogSink, (void *)QmAlgo_FCU_ProcessFrame,
+                   (void *)QmAlgo_FCU_GetViewSize};
     size_t i;
 
     for (i = 0; i < sizeof(apv) / sizeof(apv[0]); i++) {

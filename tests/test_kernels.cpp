@@ -66,6 +66,20 @@ const View kViews[] = {
     {"ptzWall", FCU_MOUNT_WALL, 0x100, 0.55f, 0.45f, 1.0f, 640, 480},
 };
 
+FCU_PROC_PARAM_S Request(const View &v)
+{
+    FCU_PROC_PARAM_S q{};
+    q.iMountType = v.mount;
+    q.iViewMode = v.mode;
+    q.f32PosX = v.x;
+    q.f32PosY = v.y;
+    q.f32Zoom = v.zoom;
+    q.iOutWidth = v.outW;
+    q.iOutHeight = v.outH;
+    q.f32Angle = 37.0f;
+    return q;
+}
+
 struct ViewRun {
     int32_t ret;
     int32_t w, h;
@@ -79,15 +93,7 @@ ViewRun Produce(void *pv, std::vector<uint8_t> &src, int32_t W, int32_t H, const
     FCU_IMAGE_S stSrc = {W, H, src.data(), nullptr, nullptr};
     FCU_IMAGE_S stDst = {0, 0, out.data(), nullptr, nullptr};
     FCU_PROC_OUT_S stOut = {0, &stDst, nullptr};
-    FCU_PROC_PARAM_S q{};
-    q.iMountType = v.mount;
-    q.iViewMode = v.mode;
-    q.f32PosX = v.x;
-    q.f32PosY = v.y;
-    q.f32Zoom = v.zoom;
-    q.iOutWidth = v.outW;
-    q.iOutHeight = v.outH;
-    q.f32Angle = 37.0f;
+    const FCU_PROC_PARAM_S q = Request(v);
     ViewRun r;
     r.ret = QmAlgo_FCU_Process(pv, &stSrc, &q, &stOut);
     r.w = stDst.iWidth;
@@ -133,6 +139,123 @@ TEST(KernelTable, EveryViewGivesTheSameBytesWithThePortableKernels)
     }
 }
 
+// The same view through the frame entry point: padded rows and NV12 chroma
+// take the entries for any layout and the interleaving ones.
+ViewRun ProduceFrame(void *pv, const std::vector<uint8_t> &src, int32_t W, int32_t H, const View &v, int32_t srcFmt,
+                     int32_t dstFmt)
+{
+    const int32_t Wc = (W + 1) >> 1, Hc = (H + 1) >> 1, pad = 24;
+    const size_t capW = 3072, capH = 1024; // every view of the configuration fits
+    std::vector<uint8_t> y(src.begin(), src.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(W) * H));
+    std::vector<uint8_t> sy(static_cast<size_t>(W + pad) * H), suv(static_cast<size_t>(2 * Wc + pad) * Hc * 2);
+    std::vector<uint8_t> out(static_cast<size_t>(capW + pad) * capH * 2, 0x5A);
+    FCU_FRAME_S fs{}, fd{};
+    fs.iFormat = srcFmt;
+    fs.iWidth = W;
+    fs.iHeight = H;
+    fs.aiStride[0] = W + pad;
+    for (int32_t r = 0; r < H; ++r)
+        std::memcpy(&sy[static_cast<size_t>(r) * (W + pad)], &src[static_cast<size_t>(r) * W], static_cast<size_t>(W));
+    const uint8_t *pu = src.data() + static_cast<size_t>(W) * H, *pv2 = pu + static_cast<size_t>(Wc) * Hc;
+    fs.apu8Plane[0] = sy.data();
+    fs.apu8Plane[1] = suv.data();
+    if (srcFmt == FCU_FORMAT_NV12) {
+        fs.aiStride[1] = 2 * Wc + pad;
+        for (int32_t r = 0; r < Hc; ++r)
+            for (int32_t i = 0; i < Wc; ++i) {
+                suv[static_cast<size_t>(r) * fs.aiStride[1] + 2 * i] = pu[r * Wc + i];
+                suv[static_cast<size_t>(r) * fs.aiStride[1] + 2 * i + 1] = pv2[r * Wc + i];
+            }
+    } else {
+        fs.aiStride[1] = fs.aiStride[2] = Wc + pad;
+        fs.apu8Plane[2] = suv.data() + static_cast<size_t>(Wc + pad) * Hc;
+        for (int32_t r = 0; r < Hc; ++r) {
+            std::memcpy(fs.apu8Plane[1] + static_cast<size_t>(r) * fs.aiStride[1], pu + r * Wc,
+                        static_cast<size_t>(Wc));
+            std::memcpy(fs.apu8Plane[2] + static_cast<size_t>(r) * fs.aiStride[2], pv2 + r * Wc,
+                        static_cast<size_t>(Wc));
+        }
+    }
+    fd.iFormat = dstFmt;
+    fd.iWidth = static_cast<int32_t>(capW);
+    fd.iHeight = static_cast<int32_t>(capH);
+    for (int p = 0; p < 3; ++p) {
+        fd.aiStride[p] = static_cast<int32_t>(capW) + pad;
+        fd.apu8Plane[p] = out.data() + (p == 0 ? 0 : static_cast<size_t>(capW + pad) * (capH + (p - 1) * capH / 2));
+    }
+    const FCU_PROC_PARAM_S q = Request(v);
+    ViewRun r;
+    r.ret = QmAlgo_FCU_ProcessFrame(pv, &fs, &q, &fd);
+    r.w = fd.iWidth;
+    r.h = fd.iHeight;
+    r.bytes = out;
+    return r;
+}
+
+TEST(KernelTable, EveryFrameLayoutGivesTheSameBytesWithThePortableKernels)
+{
+    const Config &c = kConfigs[1];
+    fcu_test::Handle h(0);
+    ASSERT_EQ(0, h.Init(c.W, c.H, c.rect, 1));
+    const std::vector<uint8_t> src = RandomBytes(static_cast<size_t>(c.W) * c.H * 3 / 2, 11u);
+    for (const View &v : kViews) {
+        for (const auto &fmt :
+             {std::make_pair(FCU_FORMAT_NV12, FCU_FORMAT_NV12), std::make_pair(FCU_FORMAT_I420, FCU_FORMAT_NV12),
+              std::make_pair(FCU_FORMAT_NV12, FCU_FORMAT_I420)}) {
+            SCOPED_TRACE(std::string(v.name) + " " + std::to_string(fmt.first) + " -> " + std::to_string(fmt.second));
+            const ViewRun fast = ProduceFrame(h.Get(), src, c.W, c.H, v, fmt.first, fmt.second);
+            ViewRun portable;
+            {
+                ForcePortable force;
+                portable = ProduceFrame(h.Get(), src, c.W, c.H, v, fmt.first, fmt.second);
+            }
+            ASSERT_EQ(0, fast.ret);
+            ASSERT_EQ(fast.ret, portable.ret);
+            ASSERT_EQ(fast.w, portable.w);
+            ASSERT_GT(fast.w, 0);
+            EXPECT_EQ(0, std::memcmp(fast.bytes.data(), portable.bytes.data(), fast.bytes.size()));
+        }
+    }
+}
+
+// The rectilinear view samples through the PTZ plane loop: the same bytes
+// with the portable kernels, on the circular source (integer sampler) and
+// the elliptic one (float sampler), into I420 and NV12 results.
+TEST(KernelTable, RectilinearViewGivesTheSameBytesWithThePortableKernels)
+{
+    for (const Config &c : kConfigs) {
+        fcu_test::Handle h(0);
+        ASSERT_EQ(0, h.Init(c.W, c.H, c.rect, 0));
+        std::vector<uint8_t> src = RandomBytes(static_cast<size_t>(c.W) * c.H * 3 / 2, 11u + c.W);
+        const int32_t wc = c.W / 2;
+        FCU_FRAME_S in = {FCU_FORMAT_I420, c.W, c.H, {c.W, wc, wc},
+                          {src.data(), src.data() + c.W * c.H, src.data() + c.W * c.H + wc * (c.H / 2)}};
+        for (int32_t fmt : {FCU_FORMAT_I420, FCU_FORMAT_NV12}) {
+            FCU_RECTILINEAR_S req{};
+            req.iMountType = FCU_MOUNT_CEILING;
+            req.iLens = FCU_LENS_STEREOGRAPHIC;
+            req.f32LensFov = 185.0f;
+            req.f32Pan = 75.0f;
+            req.f32Tilt = 60.0f;
+            req.f32HFov = 100.0f;
+            req.iOutWidth = 400;
+            req.iOutHeight = 300;
+            std::vector<uint8_t> fast(400 * 300 * 3 / 2, 1), portable(400 * 300 * 3 / 2, 2);
+            auto run = [&](std::vector<uint8_t> &out) {
+                FCU_FRAME_S dst = {fmt, 400, 300, {400, fmt == FCU_FORMAT_NV12 ? 400 : 200, 200},
+                                   {out.data(), out.data() + 400 * 300, out.data() + 400 * 300 * 5 / 4}};
+                return QmAlgo_FCU_ProcessRectilinear(h.Get(), &in, &req, &dst);
+            };
+            ASSERT_EQ(0, run(fast));
+            {
+                ForcePortable force;
+                ASSERT_EQ(0, run(portable));
+            }
+            EXPECT_EQ(0, std::memcmp(fast.data(), portable.data(), fast.size())) << c.W << " format " << fmt;
+        }
+    }
+}
+
 TEST(KernelTable, EveryEntryIsFilled)
 {
     for (const FCU_KERNELS_S *k : {FCU_GetKernels(), FCU_GetPortableKernels()}) {
@@ -147,6 +270,11 @@ TEST(KernelTable, EveryEntryIsFilled)
         EXPECT_NE(nullptr, k->pfnPtzPolarRow);
         EXPECT_NE(nullptr, k->pfnPtzTableRow);
         EXPECT_NE(nullptr, k->pcTarget);
+        EXPECT_NE(nullptr, k->pfnSampleRowBilinearAny);
+        EXPECT_NE(nullptr, k->pfnSampleRowBilinearQ3Any);
+        EXPECT_NE(nullptr, k->pfnGatherRowUV);
+        EXPECT_NE(nullptr, k->pfnInterleaveRowUV);
+        EXPECT_NE(nullptr, k->pfnDeinterleaveRowUV);
     }
     EXPECT_EQ(FCU_GatherRow_C, FCU_GetPortableKernels()->pfnGatherRow);
 }

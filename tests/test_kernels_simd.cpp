@@ -143,7 +143,9 @@ TEST_P(SimdSampling, MatchesThePortableKernel)
                                           static_cast<int32_t>(rng() % 3),
                                           1.0f,
                                           1.0f,
-                                          static_cast<float>(rng() % 3)};
+                                          static_cast<float>(rng() % 3),
+                                          iStride,
+                                          1};
             if (bStretched) {
                 stPlane.f32Sx = 0.5f + static_cast<float>(rng() % 1000) / 700.0f;
                 stPlane.f32Sy = 0.5f + static_cast<float>(rng() % 1000) / 700.0f;

@@ -300,7 +300,8 @@ TEST(PtzSampling, BilinearEntries)
     for (size_t i = 0; i < plane.size(); i++) {
         plane[i] = static_cast<uint8_t>(i * 37 % 251);
     }
-    const FCU_SAMPLE_PLANE_S stPlane = {plane.data(), 8, 6, 0, 1.0f, 1.0f, 0.0f};
+    // Width and step left 0, as in a record written before they existed: a packed plane.
+    const FCU_SAMPLE_PLANE_S stPlane = {plane.data(), 8, 6, 0, 1.0f, 1.0f, 0.0f, 0, 0};
     const FCU_SUBPIX_S astMap[] = {{8, 16}, {12, 16}, {63 * 8, 16}, {7 * 8 + 4, 5 * 8 + 4}, {0, 47 * 8}};
     uint8_t au8Out[5] = {};
     FCU_SampleRowBilinear_C(&stPlane, astMap, au8Out, 5);
@@ -326,7 +327,7 @@ TEST(PtzSampling, IntegerKernelMatchesTheReference)
             u = static_cast<uint8_t>(rng());
         }
         FCU_SAMPLE_PLANE_S stPlane = {plane.data(), iStride, iRows, static_cast<int32_t>(rng() % 40), 1.0f, 1.0f,
-                                      static_cast<float>(rng() % 40)};
+                                      static_cast<float>(rng() % 40), iStride, 1};
         ASSERT_TRUE(FCU_SamplePlaneIsUnstretched(&stPlane));
         const int32_t n = aiCount[iCase % 13];
         std::vector<FCU_SUBPIX_S> map(static_cast<size_t>(n) + 1);
@@ -343,8 +344,8 @@ TEST(PtzSampling, IntegerKernelMatchesTheReference)
     }
     // A stretched plane or a fractional offset is not for the integer kernel.
     std::vector<uint8_t> one(4);
-    const FCU_SAMPLE_PLANE_S stStretched = {one.data(), 2, 2, 0, 1.5f, 1.0f, 0.0f};
-    const FCU_SAMPLE_PLANE_S stShifted = {one.data(), 2, 2, 0, 1.0f, 1.0f, 0.5f};
+    const FCU_SAMPLE_PLANE_S stStretched = {one.data(), 2, 2, 0, 1.5f, 1.0f, 0.0f, 2, 1};
+    const FCU_SAMPLE_PLANE_S stShifted = {one.data(), 2, 2, 0, 1.0f, 1.0f, 0.5f, 2, 1};
     EXPECT_FALSE(FCU_SamplePlaneIsUnstretched(&stStretched));
     EXPECT_FALSE(FCU_SamplePlaneIsUnstretched(&stShifted));
 }

@@ -21,7 +21,8 @@ set -eu
 pkgs_lib="build-essential cmake pkg-config libhwy-dev"
 # FFmpeg's libraries give fcu its video files; without them it builds without.
 pkgs_fcu="libcli11-dev libpng-dev libjpeg-dev libyuv-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev"
-pkgs_test="binutils libgtest-dev libgmock-dev"
+# ffmpeg (the program) makes the ground truth of the rectilinear accuracy test.
+pkgs_test="binutils libgtest-dev libgmock-dev ffmpeg"
 pkgs_bench="libbenchmark-dev libopencv-dev"
 pkgs_sanitize="clang libclang-rt-14-dev"
 pkgs_python="libyuv-dev pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-setuptools \

@@ -140,7 +140,8 @@ int main(int argc, char **argv)
     FILE *pstIn = NULL, *pstPano = NULL, *pstPtz = NULL;
     uint8_t *pu8PanoBuf = NULL, *pu8PtzBuf = NULL;
     void *pvHandle = NULL;
-    int32_t iMaxW, iMaxH, iFrames = 0;
+    FCU_VIEW_SIZE_S stPanoSize, stPtzSize;
+    int32_t iFrames = 0;
     int iY4M, iRead, iStatus = 1;
 
     if (argc < 3 || argc > 4) {
@@ -202,13 +203,16 @@ int main(int argc, char **argv)
     stPtz.iOutWidth = 640;
     stPtz.iOutHeight = 480;
 
-    /* Result buffers: the panorama has the size the geometry gives; a
-     * ceiling PTZ view is at most the largest window the circle allows. */
-    iMaxW = (((14 * stGeo.iRadius) / 10) / 8) * 8;
-    iMaxH = (((8 * stGeo.iRadius) / 10) / 4) * 4;
+    /* Result buffers of the sizes the library gives for the two requests
+     * (the PTZ size depends on the request, not only on the geometry). */
+    if (QmAlgo_FCU_GetViewSize(pvHandle, &stPano, &stPanoSize) != 0 ||
+        QmAlgo_FCU_GetViewSize(pvHandle, &stPtz, &stPtzSize) != 0) {
+        fprintf(stderr, "the requests give no view for this circle\n");
+        goto done;
+    }
     stFrame.pu8Data = (uint8_t *)malloc(I420Bytes(stFrame.iWidth, stFrame.iHeight));
-    pu8PanoBuf = (uint8_t *)malloc(I420Bytes(stGeo.iPanoViewWidth, stGeo.iPanoViewHeight));
-    pu8PtzBuf = (uint8_t *)malloc(I420Bytes(iMaxW, iMaxH));
+    pu8PanoBuf = (uint8_t *)malloc(I420Bytes(stPanoSize.iWidth, stPanoSize.iHeight));
+    pu8PtzBuf = (uint8_t *)malloc(I420Bytes(stPtzSize.iWidth, stPtzSize.iHeight));
     pstPano = fopen("pano360.yuv", "wb");
     pstPtz = fopen("ptz.yuv", "wb");
     if (stFrame.pu8Data == NULL || pu8PanoBuf == NULL || pu8PtzBuf == NULL || pstPano == NULL || pstPtz == NULL) {

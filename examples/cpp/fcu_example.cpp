@@ -50,6 +50,14 @@ class Corrector {
 
     const FCU_GEOMETRY_S &Geometry() const { return geometry_; }
 
+    // The size of the view a request gives, before any frame.
+    FCU_VIEW_SIZE_S ViewSize(const FCU_PROC_PARAM_S &req) const
+    {
+        FCU_VIEW_SIZE_S size{};
+        Check(QmAlgo_FCU_GetViewSize(handle_.get(), &req, &size), "QmAlgo_FCU_GetViewSize");
+        return size;
+    }
+
     // Runs one request on a contiguous I420 frame; the view is written from
     // the start of `buffer` and its size returned in `w` x `h`.
     void View(std::vector<uint8_t> &frame, int32_t frameW, int32_t frameH, const FCU_PROC_PARAM_S &req,
@@ -195,12 +203,11 @@ int main(int argc, char **argv)
         ptz.iOutWidth = 640;
         ptz.iOutHeight = 480;
 
-        // The panorama has the size the geometry gives; a ceiling PTZ view
-        // is at most the largest window the circle allows.
-        const int32_t maxW = (((14 * g.iRadius) / 10) / 8) * 8;
-        const int32_t maxH = (((8 * g.iRadius) / 10) / 4) * 4;
-        std::vector<uint8_t> panoView(I420Bytes(g.iPanoViewWidth, g.iPanoViewHeight));
-        std::vector<uint8_t> ptzView(I420Bytes(maxW, maxH));
+        // Buffers of the sizes the library gives for the two requests.
+        const FCU_VIEW_SIZE_S panoSize = corrector.ViewSize(pano);
+        const FCU_VIEW_SIZE_S ptzSize = corrector.ViewSize(ptz);
+        std::vector<uint8_t> panoView(I420Bytes(panoSize.iWidth, panoSize.iHeight));
+        std::vector<uint8_t> ptzView(I420Bytes(ptzSize.iWidth, ptzSize.iHeight));
         std::ofstream panoOut("pano360.yuv", std::ios::binary);
         std::ofstream ptzOut("ptz.yuv", std::ios::binary);
         if (!panoOut || !ptzOut)

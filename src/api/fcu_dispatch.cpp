@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "api/fcu_dispatch.h"
+#include "base/fcu_numeric.h"
 #include "ptz/fcu_ptz_render.h"
 #include "tables/fcu_remap.h"
 
@@ -37,6 +38,72 @@ static void FCU_PlaceResult(FCU_IMAGE_S *pstDst, const FCU_MAP_PLANE_S *pstSize)
 static int32_t FCU_HasTables(const FCU_MAP_TABLE_S *pstTable)
 {
     return pstTable->stMain.pstLutY != NULL && pstTable->stMain.pstLutC != NULL;
+}
+
+int32_t FCU_PrepareView(const FCU_CONTEXT_S *pstCtx, const FCU_PROC_PARAM_S *pstReq, const FCU_WINDOW_SIZE_S *pstSize,
+                        FCU_VIEW_REQ_S *pstView)
+{
+    pstView->iViewFlag = FCU_ViewFlagOf(pstReq->iViewMode);
+    pstView->iMountIdx = FCU_MountIndexOf(pstReq->iMountType);
+    /* The turn in table columns, from the width the panoramas are sampled
+     * at, so that an angle turns the picture by that many degrees whatever
+     * the circle. */
+    if (pstView->iViewFlag == FCU_VIEW_PANO360 || pstView->iViewFlag == FCU_VIEW_PANO180) {
+        const float f32Width = (float)pstCtx->astMapTable[FCU_MOUNT_IDX_CEILING].stAux.iWidth;
+        const float f32Turn = pstView->iViewFlag == FCU_VIEW_PANO360 ? 360.0f : 180.0f;
+        pstView->iShift = FCU_TruncF(f32Width * (pstReq->f32Angle / f32Turn));
+    }
+    if (pstView->iViewFlag == FCU_VIEW_PTZ) {
+        return FCU_PlacePTZWindowOnly(pstCtx, pstReq, pstSize, pstView);
+    }
+    return 0;
+}
+
+static void FCU_SetViewSize(FCU_VIEW_SIZE_S *pstSize, int32_t w, int32_t h)
+{
+    pstSize->iWidth = w;
+    pstSize->iHeight = h;
+    pstSize->iWidthC = (int32_t)(((int64_t)w + 1) >> 1);
+    pstSize->iHeightC = (int32_t)(((int64_t)h + 1) >> 1);
+}
+
+int32_t FCU_ViewSizeOf(const FCU_CONTEXT_S *pstCtx, const FCU_VIEW_REQ_S *pstView, FCU_VIEW_SIZE_S *pstSize)
+{
+    const int32_t iFlag = pstView->iViewFlag;
+    const FCU_MAP_PLANE_S *pstPano = &pstCtx->astMapTable[FCU_MOUNT_IDX_CEILING].stAux;
+
+    switch (iFlag) {
+    case FCU_VIEW_SOURCE:
+        if (pstCtx->stParam.iSrcWidth < 1 || pstCtx->stParam.iSrcHeight < 1) {
+            return FCU_ERR_PARAM;
+        }
+        FCU_SetViewSize(pstSize, pstCtx->stParam.iSrcWidth, pstCtx->stParam.iSrcHeight);
+        return 0;
+    case FCU_VIEW_PTZ:
+        FCU_SetViewSize(pstSize, pstView->iOutWidth, pstView->iOutHeight);
+        return 0;
+    case FCU_VIEW_PANO180:
+    case FCU_VIEW_PANO360:
+        if (pstView->iMountIdx == FCU_MOUNT_IDX_WALL) {
+            return FCU_ERR_PARAM;
+        }
+        if (!FCU_HasTables(&pstCtx->astMapTable[pstView->iMountIdx])) {
+            return FCU_ERR_NULLPTR;
+        }
+        if (iFlag == FCU_VIEW_PANO180) {
+            FCU_SetViewSize(pstSize, pstPano->iWidth >> 1, 2 * pstPano->iHeight);
+        } else {
+            FCU_SetViewSize(pstSize, pstPano->iWidth, pstPano->iHeight);
+        }
+        return 0;
+    default:
+        if (!FCU_HasTables(&pstCtx->astMapTable[FCU_MOUNT_IDX_WALL])) {
+            return FCU_ERR_NULLPTR;
+        }
+        FCU_SetViewSize(pstSize, pstCtx->astMapTable[FCU_MOUNT_IDX_WALL].stMain.iWidth,
+                        pstCtx->astMapTable[FCU_MOUNT_IDX_WALL].stMain.iHeight);
+        return 0;
+    }
 }
 
 int32_t FCU_DispatchView(FCU_CONTEXT_S *pstCtx, FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,

@@ -67,6 +67,7 @@ int32_t QmAlgo_FCU_Release(void *pvHandle)
     FCU_ReleaseBuild(pstCtx);
     for (i = 0; i < FCU_PTZ_SLOT_NUM; i++) {
         FCU_ReleasePTZSlot(&pstCtx->astPtzSlot[i]);
+        FCU_ReleasePTZSlot(&pstCtx->astRectSlot[i].stMap);
     }
     FCU_MemGive(pstCtx->iSeg, pstCtx, (int32_t)sizeof(FCU_CONTEXT_S), &s_stHandleFree);
     return 0;

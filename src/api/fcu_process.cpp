@@ -6,9 +6,9 @@
  * changes nothing in the handle but the PTZ channel caches.
  */
 #include "api/fcu_dispatch.h"
-#include "base/fcu_numeric.h"
 #include "mapping/fcu_outline.h"
 #include "ptz/fcu_ptz_place.h"
+#include "tables/fcu_table_layout.h"
 
 int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_PARAM_S *pstReq,
                            FCU_PROC_OUT_S *pstOut)
@@ -16,6 +16,7 @@ int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_P
     FCU_CONTEXT_S *pstCtx = (FCU_CONTEXT_S *)pvHandle;
     FCU_VIEW_REQ_S stView = {};
     FCU_WINDOW_SIZE_S stSize;
+    int32_t iRet;
 
     if (pstCtx == NULL || pstReq == NULL) {
         return FCU_ERR_NULLPTR;
@@ -24,10 +25,7 @@ int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_P
     if (pstReq->iOutline != 0) {
         return FCU_OutlineRequest(pstCtx, pstReq, pstOut, &stSize);
     }
-    stView.iViewFlag = FCU_ViewFlagOf(pstReq->iViewMode);
-    stView.iMountIdx = FCU_MountIndexOf(pstReq->iMountType);
-
-    if (stView.iViewFlag != FCU_VIEW_PTZ && pstSrc == NULL) {
+    if (FCU_ViewFlagOf(pstReq->iViewMode) != FCU_VIEW_PTZ && pstSrc == NULL) {
         return 0;
     }
     if (pstSrc != NULL &&
@@ -35,16 +33,18 @@ int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_P
         return FCU_ERR_PARAM;
     }
 
-    /* The turn in table columns, from the width the panoramas are sampled
-     * at, so that an angle turns the picture by that many degrees whatever
-     * the circle. */
-    if (stView.iViewFlag == FCU_VIEW_PANO360 || stView.iViewFlag == FCU_VIEW_PANO180) {
-        const float f32Width = (float)pstCtx->astMapTable[FCU_MOUNT_IDX_CEILING].stAux.iWidth;
-        const float f32Turn = stView.iViewFlag == FCU_VIEW_PANO360 ? 360.0f : 180.0f;
-        stView.iShift = FCU_TruncF(f32Width * (pstReq->f32Angle / f32Turn));
+    iRet = FCU_PrepareView(pstCtx, pstReq, &stSize, &stView);
+    if (iRet != 0) {
+        return iRet;
     }
     if (stView.iViewFlag == FCU_VIEW_PTZ) {
-        const int32_t iRet = FCU_PlacePTZWindow(pstCtx, pstReq, &stSize, &stView);
+        FCU_PublishPTZCentre(&stView);
+    }
+    /* The tables may index the layout of the last frame of another layout. */
+    const int32_t iSet = FCU_TableSetOfView(stView.iViewFlag, stView.iMountIdx);
+    if (iSet >= 0) {
+        const FCU_TABLE_LAYOUT_S stLayout = FCU_ContiguousLayout(pstCtx);
+        iRet = FCU_SetTableLayout(pstCtx, iSet, &stLayout);
         if (iRet != 0) {
             return iRet;
         }

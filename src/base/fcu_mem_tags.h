@@ -32,6 +32,12 @@ typedef struct FCU_MEM_TAG_S {
 #define FCU_TAG_WALL_PLANE_ALLOC {{"FCU_GetPTZImg2", 2136}, {"FCU_GetPTZImg2", 2137}, {"FCU_GetPTZImg2", 2138}}
 #define FCU_TAG_WALL_PLANE_FREE {{"FCU_GetPTZImg2", 2190}, {"FCU_GetPTZImg2", 2193}, {"FCU_GetPTZImg2", 2196}}
 
+/* The chroma block of a scaled PTZ view with interleaved (NV12) chroma: both
+ * chroma planes scaled, then paired into the result's rows; taken for one
+ * QmAlgo_FCU_ProcessFrame call. */
+#define FCU_TAG_PTZ_ROW_ALLOC {"FCU_ProducePTZFrame", 1}
+#define FCU_TAG_PTZ_ROW_FREE {"FCU_ProducePTZFrame", 2}
+
 /* Segment of the PTZ channel caches, whatever the handle's: they outlive any one configuration. */
 #define FCU_PTZ_CACHE_SEG 1
 

@@ -13,6 +13,7 @@
 #include "core/fcu_coord_types.h"
 #include "core/fcu_lut.h"
 #include "core/fcu_ptz_slot.h"
+#include "core/fcu_rect_slot.h"
 
 /* Largest source side, and largest working-frame side, that a handle takes. */
 #define FCU_SIZE_MAX 10240
@@ -69,6 +70,7 @@ typedef struct FCU_CONTEXT_S {
     int32_t iCropWC;
     int32_t iCropHC;
     int32_t iElliptic;
+    FCU_RECT_SLOT_S astRectSlot[FCU_PTZ_SLOT_NUM]; /* rectilinear view caches, by channel */
     FCU_EXEC_S stExec;           /* the caller's executor; zeroed: none */
 } FCU_CONTEXT_S;
 

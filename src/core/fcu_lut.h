@@ -40,7 +40,8 @@ typedef struct FCU_MAP_PLANE_S {
     int32_t iHeight;
     int32_t iHeightC;  /* (iHeight + 1) >> 1 */
     int32_t iStride;   /* luma stride of the source plane the tables index */
-    int32_t iStrideC;  /* (iStride + 1) >> 1 */
+    int32_t iStrideC;  /* chroma stride of it: (iStride + 1) >> 1 as built */
+    int32_t iStepC;    /* bytes between two chroma samples of a row the tables index: 1 as built, 2 for NV12 */
     FCU_LUT_S *pstLutY;
     FCU_LUT_S *pstLutC; /* serves both chroma planes */
 } FCU_MAP_PLANE_S;

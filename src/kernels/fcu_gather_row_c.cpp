@@ -13,3 +13,14 @@ void FCU_GatherRow_C(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Ds
         pu8Dst[i] = pu8Src[piLut[i]];
     }
 }
+
+void FCU_GatherRowUV_C(const uint8_t *pu8SrcU, const uint8_t *pu8SrcV, const int32_t *piLut, uint8_t *pu8Dst,
+                       int32_t iCount)
+{
+    int32_t i;
+
+    for (i = 0; i < iCount; i++) {
+        pu8Dst[2 * i] = pu8SrcU[piLut[i]];
+        pu8Dst[2 * i + 1] = pu8SrcV[piLut[i]];
+    }
+}

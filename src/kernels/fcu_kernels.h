@@ -17,16 +17,29 @@ typedef struct FCU_SUBPIX_S {
     uint16_t u16Y;
 } FCU_SUBPIX_S;
 
-/* Where a plane lies and how PTZ table positions map into it. */
+/* Where a plane lies and how PTZ table positions map into it. A packed
+ * plane has iWidth == iStride and iStep 1; a padded plane has a stride above
+ * its width; an interleaved chroma plane (one of U and V of an NV12 frame)
+ * has iStep 2 and starts at its first sample. */
 typedef struct FCU_SAMPLE_PLANE_S {
     const uint8_t *pu8Plane; /* first byte of the plane */
-    int32_t iStride;         /* bytes per row, also the plane's width */
+    int32_t iStride;         /* bytes from one row to the next */
     int32_t iRows;
     int32_t iRow0; /* plane row of table row 0 (the crop offset) */
     float f32Sx;   /* stretch of table positions (elliptic sources) */
     float f32Sy;
-    float f32Ox; /* plane column of table column 0 (the crop offset) */
+    float f32Ox;             /* plane column of table column 0 (the crop offset) */
+    int32_t iWidth;          /* samples per row: the clamp's last column is iWidth - 1 (0: iStride) */
+    int32_t iStep;           /* bytes from one sample of a row to the next, 1 or 2 (0: 1) */
 } FCU_SAMPLE_PLANE_S;
+
+/* Whether a plane is packed (iWidth == iStride, iStep 1, or left 0 as in a
+ * record written before the two existed): the layout the
+ * pfnSampleRowBilinear and pfnSampleRowBilinearQ3 entries serve. */
+static inline int32_t FCU_SamplePlaneIsPacked(const FCU_SAMPLE_PLANE_S *pstPlane)
+{
+    return (pstPlane->iWidth == 0 || pstPlane->iWidth == pstPlane->iStride) && pstPlane->iStep <= 1;
+}
 
 /* Fisheye distance and angle of one view pixel before the turn towards the target. */
 typedef struct FCU_POLAR_S {
@@ -45,10 +58,29 @@ void FCU_GatherRow_C(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Ds
  * vector gather instruction is slower than both. */
 void FCU_GatherRow_Pack8(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Dst, int32_t iCount);
 
+/* The same gather for both chroma planes at once into one interleaved row:
+ * pu8Dst[2i] = pu8SrcU[piLut[i]], pu8Dst[2i + 1] = pu8SrcV[piLut[i]] (the
+ * chroma plane of an NV12 result). */
+typedef void (*FCU_GATHER_ROW_UV_PFN)(const uint8_t *pu8SrcU, const uint8_t *pu8SrcV, const int32_t *piLut,
+                                      uint8_t *pu8Dst, int32_t iCount);
+void FCU_GatherRowUV_C(const uint8_t *pu8SrcU, const uint8_t *pu8SrcV, const int32_t *piLut, uint8_t *pu8Dst,
+                       int32_t iCount);
+
+/* --- Chroma interleave ------------------------------------------------------ */
+
+/* pu8Dst[2i] = pu8U[i], pu8Dst[2i + 1] = pu8V[i] for i in 0..iCount-1. */
+typedef void (*FCU_INTERLEAVE_ROW_PFN)(const uint8_t *pu8U, const uint8_t *pu8V, uint8_t *pu8Dst, int32_t iCount);
+void FCU_InterleaveRowUV_C(const uint8_t *pu8U, const uint8_t *pu8V, uint8_t *pu8Dst, int32_t iCount);
+/* pu8U[i] = pu8Src[2i], pu8V[i] = pu8Src[2i + 1] for i in 0..iCount-1. */
+typedef void (*FCU_DEINTERLEAVE_ROW_PFN)(const uint8_t *pu8Src, uint8_t *pu8U, uint8_t *pu8V, int32_t iCount);
+void FCU_DeinterleaveRowUV_C(const uint8_t *pu8Src, uint8_t *pu8U, uint8_t *pu8V, int32_t iCount);
+
 /* --- PTZ sampler ------------------------------------------------------------ */
 
 /* pu8Dst[i] = the bilinear sample at table entry pstMap[i], truncated. The 2 x 2
- * neighbourhood is clamped to the plane, which changes no sample inside it. */
+ * neighbourhood is clamped to the plane (iWidth columns, iRows rows), which
+ * changes no sample inside it. The _C kernels take any layout of
+ * FCU_SAMPLE_PLANE_S; see the kernel table for which entry serves which. */
 typedef void (*FCU_SAMPLE_ROW_PFN)(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
                                    int32_t iCount);
 void FCU_SampleRowBilinear_C(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
@@ -210,6 +242,8 @@ uint16_t FCU_SubpixValue(float f32Scaled);
  * this table; every entry of every table gives the bytes of its _C kernel. */
 typedef struct FCU_KERNELS_S {
     FCU_GATHER_ROW_PFN pfnGatherRow;
+    /* Packed planes only (FCU_SamplePlaneIsPacked): a variant may take the
+     * stride for the width and step 1. */
     FCU_SAMPLE_ROW_PFN pfnSampleRowBilinear;
     FCU_SAMPLE_ROW_PFN pfnSampleRowBilinearQ3;
     FCU_RESIZE_ROW_H_PFN pfnResizeRowH;
@@ -219,6 +253,13 @@ typedef struct FCU_KERNELS_S {
     FCU_RESIZE_ROW_LAST_PFN pfnResizeRowLast;
     FCU_PTZ_POLAR_ROW_PFN pfnPtzPolarRow;
     FCU_PTZ_TABLE_ROW_PFN pfnPtzTableRow;
+    /* Any layout: padded rows, interleaved chroma (frames of the caller's
+     * layout, QmAlgo_FCU_ProcessFrame). */
+    FCU_SAMPLE_ROW_PFN pfnSampleRowBilinearAny;
+    FCU_SAMPLE_ROW_PFN pfnSampleRowBilinearQ3Any;
+    FCU_GATHER_ROW_UV_PFN pfnGatherRowUV;
+    FCU_INTERLEAVE_ROW_PFN pfnInterleaveRowUV;
+    FCU_DEINTERLEAVE_ROW_PFN pfnDeinterleaveRowUV;
     const char *pcTarget; /* the instruction set of the vector entries, "portable" */
 } FCU_KERNELS_S;
 

@@ -16,9 +16,31 @@ static inline int32_t FCU_Clamp(int64_t i64V, int32_t iMax)
     return i64V < 0 ? 0 : (i64V > iMax ? iMax : (int32_t)i64V);
 }
 
+/* A plane's addressing, read once per row: the last column and row of the
+ * clamp, the stride and the step. A record that leaves iWidth and iStep 0
+ * (written before they existed) means a packed plane. */
+typedef struct FCU_PLANE_ADDR_S {
+    int32_t iStride;
+    int32_t iStep;
+    int32_t iLastCol;
+    int32_t iLastRow;
+} FCU_PLANE_ADDR_S;
+
+static inline FCU_PLANE_ADDR_S FCU_PlaneAddr(const FCU_SAMPLE_PLANE_S *pstPlane)
+{
+    FCU_PLANE_ADDR_S st;
+
+    st.iStride = pstPlane->iStride;
+    st.iStep = pstPlane->iStep > 0 ? pstPlane->iStep : 1;
+    st.iLastCol = (pstPlane->iWidth > 0 ? pstPlane->iWidth : pstPlane->iStride) - 1;
+    st.iLastRow = pstPlane->iRows - 1;
+    return st;
+}
+
 /* Where the four bytes of a sample at whole position (xi, row) lie: the
  * pixel and its right and lower neighbours, clamped to the plane when the
- * 2 x 2 block leaves it (one unsigned compare decides for most samples). */
+ * 2 x 2 block leaves it (one unsigned compare decides for most samples).
+ * Columns are counted in samples and turned into bytes by the step. */
 typedef struct FCU_NEIGHBOURHOOD_S {
     ptrdiff_t iOff0; /* start of the upper row */
     ptrdiff_t iOff1; /* start of the lower row */
@@ -26,23 +48,19 @@ typedef struct FCU_NEIGHBOURHOOD_S {
     int32_t iCol1;
 } FCU_NEIGHBOURHOOD_S;
 
-static inline void FCU_Neighbourhood(const FCU_SAMPLE_PLANE_S *pstPlane, int32_t xi, int64_t i64Row,
+static inline void FCU_Neighbourhood(const FCU_PLANE_ADDR_S *pstA, int32_t xi, int64_t i64Row,
                                      FCU_NEIGHBOURHOOD_S *pstN)
 {
-    const int32_t iStride = pstPlane->iStride;
-    const int32_t iLastCol = iStride - 1;
-    const int32_t iLastRow = pstPlane->iRows - 1;
-
-    if ((uint32_t)xi < (uint32_t)iLastCol && i64Row >= 0 && i64Row < iLastRow) {
-        pstN->iCol0 = xi;
-        pstN->iCol1 = xi + 1;
-        pstN->iOff0 = (ptrdiff_t)i64Row * iStride;
-        pstN->iOff1 = pstN->iOff0 + iStride;
+    if ((uint32_t)xi < (uint32_t)pstA->iLastCol && i64Row >= 0 && i64Row < pstA->iLastRow) {
+        pstN->iCol0 = xi * pstA->iStep;
+        pstN->iCol1 = pstN->iCol0 + pstA->iStep;
+        pstN->iOff0 = (ptrdiff_t)i64Row * pstA->iStride;
+        pstN->iOff1 = pstN->iOff0 + pstA->iStride;
     } else {
-        pstN->iCol0 = FCU_Clamp(xi, iLastCol);
-        pstN->iCol1 = FCU_Clamp((int64_t)xi + 1, iLastCol);
-        pstN->iOff0 = (ptrdiff_t)FCU_Clamp(i64Row, iLastRow) * iStride;
-        pstN->iOff1 = (ptrdiff_t)FCU_Clamp(i64Row + 1, iLastRow) * iStride;
+        pstN->iCol0 = FCU_Clamp(xi, pstA->iLastCol) * pstA->iStep;
+        pstN->iCol1 = FCU_Clamp((int64_t)xi + 1, pstA->iLastCol) * pstA->iStep;
+        pstN->iOff0 = (ptrdiff_t)FCU_Clamp(i64Row, pstA->iLastRow) * pstA->iStride;
+        pstN->iOff1 = (ptrdiff_t)FCU_Clamp(i64Row + 1, pstA->iLastRow) * pstA->iStride;
     }
 }
 
@@ -50,6 +68,7 @@ void FCU_SampleRowBilinear_C(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPI
                              int32_t iCount)
 {
     const uint8_t *pu8 = pstPlane->pu8Plane;
+    const FCU_PLANE_ADDR_S stA = FCU_PlaneAddr(pstPlane);
     int32_t i;
 
     for (i = 0; i < iCount; i++) {
@@ -62,7 +81,7 @@ void FCU_SampleRowBilinear_C(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPI
         const int64_t i64Row = (int64_t)pstPlane->iRow0 + yi;
         FCU_NEIGHBOURHOOD_S stN;
 
-        FCU_Neighbourhood(pstPlane, xi, i64Row, &stN);
+        FCU_Neighbourhood(&stA, xi, i64Row, &stN);
         const float p00 = (float)pu8[stN.iOff0 + stN.iCol0];
         const float p01 = (float)pu8[stN.iOff0 + stN.iCol1];
         const float p10 = (float)pu8[stN.iOff1 + stN.iCol0];
@@ -92,6 +111,7 @@ void FCU_SampleRowBilinearQ3_C(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUB
 {
     const uint8_t *pu8 = pstPlane->pu8Plane;
     const int32_t iOx = (int32_t)pstPlane->f32Ox;
+    const FCU_PLANE_ADDR_S stA = FCU_PlaneAddr(pstPlane);
     int32_t i;
 
     for (i = 0; i < iCount; i++) {
@@ -102,7 +122,7 @@ void FCU_SampleRowBilinearQ3_C(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUB
         const int64_t i64Row = (int64_t)pstPlane->iRow0 + yi;
         FCU_NEIGHBOURHOOD_S stN;
 
-        FCU_Neighbourhood(pstPlane, xi, i64Row, &stN);
+        FCU_Neighbourhood(&stA, xi, i64Row, &stN);
         const int32_t p00 = pu8[stN.iOff0 + stN.iCol0];
         const int32_t p01 = pu8[stN.iOff0 + stN.iCol1];
         const int32_t p10 = pu8[stN.iOff1 + stN.iCol0];

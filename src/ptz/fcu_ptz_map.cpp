@@ -20,9 +20,7 @@ static float FCU_SqrtNonNeg(float f32V)
     return sqrtf(f32V > 0.0f ? f32V : 0.0f);
 }
 
-/* Keeps the slot's table blocks when they are large enough, else replaces
- * them; on failure the slot is left without tables. */
-static int32_t FCU_EnsureMapBlocks(FCU_PTZ_SLOT_S *pstSlot, int32_t w, int32_t h)
+int32_t FCU_EnsureMapBlocks(FCU_PTZ_SLOT_S *pstSlot, int32_t w, int32_t h)
 {
     const int64_t i64Need = (int64_t)4 * w * h;
 

@@ -16,4 +16,9 @@ int32_t FCU_BuildPTZMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WIND
 /* Wall (mount index 2), window on the wall plane. 0 or FCU_ERR_NOMEM. */
 int32_t FCU_BuildWallMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WINDOW_S *pstWin, int32_t iMountIdx);
 
+/* Keeps a slot's table blocks when they hold w x h entries (and the chroma
+ * table (w >> 1) x (h >> 1)), else replaces them; on failure the slot is
+ * left without tables. 0 or FCU_ERR_NOMEM. */
+int32_t FCU_EnsureMapBlocks(FCU_PTZ_SLOT_S *pstSlot, int32_t w, int32_t h);
+
 #endif /* FCU_PTZ_MAP_H */

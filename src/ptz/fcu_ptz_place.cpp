@@ -201,8 +201,8 @@ const FCU_PTZ_MOUNT_S *FCU_PTZMountOf(int32_t iMountType)
     return FCU_PTZMountOfIndex(FCU_MountIndexOf(iMountType));
 }
 
-int32_t FCU_PlacePTZWindow(const FCU_CONTEXT_S *pstCtx, const FCU_PROC_PARAM_S *pstReq,
-                           const FCU_WINDOW_SIZE_S *pstSize, FCU_VIEW_REQ_S *pstView)
+int32_t FCU_PlacePTZWindowOnly(const FCU_CONTEXT_S *pstCtx, const FCU_PROC_PARAM_S *pstReq,
+                               const FCU_WINDOW_SIZE_S *pstSize, FCU_VIEW_REQ_S *pstView)
 {
     const FCU_PTZ_MOUNT_S *pstMount = FCU_PTZMountOf(pstReq->iMountType);
     int32_t iRet;
@@ -232,7 +232,22 @@ int32_t FCU_PlacePTZWindow(const FCU_CONTEXT_S *pstCtx, const FCU_PROC_PARAM_S *
         return iRet;
     }
     pstView->pstPtzMount = pstMount;
+    return 0;
+}
+
+void FCU_PublishPTZCentre(const FCU_VIEW_REQ_S *pstView)
+{
     FCU_PublishInt(&g_iPTZ_x, pstView->iPtzX);
     FCU_PublishInt(&g_iPTZ_y, pstView->iPtzY);
-    return 0;
+}
+
+int32_t FCU_PlacePTZWindow(const FCU_CONTEXT_S *pstCtx, const FCU_PROC_PARAM_S *pstReq,
+                           const FCU_WINDOW_SIZE_S *pstSize, FCU_VIEW_REQ_S *pstView)
+{
+    const int32_t iRet = FCU_PlacePTZWindowOnly(pstCtx, pstReq, pstSize, pstView);
+
+    if (iRet == 0) {
+        FCU_PublishPTZCentre(pstView);
+    }
+    return iRet;
 }

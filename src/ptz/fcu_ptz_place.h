@@ -75,4 +75,10 @@ int32_t FCU_ClampWallColumn(const FCU_CONTEXT_S *pstCtx, int32_t x, int32_t w);
 int32_t FCU_PlacePTZWindow(const FCU_CONTEXT_S *pstCtx, const FCU_PROC_PARAM_S *pstReq,
                            const FCU_WINDOW_SIZE_S *pstSize, FCU_VIEW_REQ_S *pstView);
 
+/* The same placement without publishing anything (the size query), and the
+ * publication of a placed window's centre. */
+int32_t FCU_PlacePTZWindowOnly(const FCU_CONTEXT_S *pstCtx, const FCU_PROC_PARAM_S *pstReq,
+                               const FCU_WINDOW_SIZE_S *pstSize, FCU_VIEW_REQ_S *pstView);
+void FCU_PublishPTZCentre(const FCU_VIEW_REQ_S *pstView);
+
 #endif /* FCU_PTZ_PLACE_H */

@@ -20,11 +20,44 @@
 #define FCU_PULL_IN_STEPS 20
 #define FCU_PULL_IN_PIXELS 10.0f
 
-/* The rows of FCU_RemapPTZRows without the size: bands on other threads
- * write only their own rows of the target. */
-static int32_t FCU_SamplePTZRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot,
-                                 const FCU_IMAGE_S *pstSrc, const FCU_IMAGE_S *pstTarget, int32_t iFirstRow,
-                                 int32_t iRowCount)
+/* Chroma samples of an interleaved result row go through the stack in runs
+ * of this many, so that U and V are sampled by the same kernels. */
+#define FCU_PTZ_UV_RUN 256
+
+/* The kernel for a plane: the table's packed entry when the plane is packed,
+ * else the entry for any layout; the integer kernel when unstretched. */
+static FCU_SAMPLE_ROW_PFN FCU_PickSampler(const FCU_SAMPLE_PLANE_S *pstPlane, int32_t iUnstretched)
+{
+    const FCU_KERNELS_S *pstK = FCU_GetKernels();
+
+    if (FCU_SamplePlaneIsPacked(pstPlane)) {
+        return iUnstretched ? pstK->pfnSampleRowBilinearQ3 : pstK->pfnSampleRowBilinear;
+    }
+    return iUnstretched ? pstK->pfnSampleRowBilinearQ3Any : pstK->pfnSampleRowBilinearAny;
+}
+
+/* One interleaved chroma row of n pixels: U and V sampled in runs, then paired. */
+static void FCU_SampleRowUV(FCU_SAMPLE_ROW_PFN pfnU, const FCU_SAMPLE_PLANE_S *pstU, FCU_SAMPLE_ROW_PFN pfnV,
+                            const FCU_SAMPLE_PLANE_S *pstV, const FCU_SUBPIX_S *pstRow, uint8_t *pu8Dst, int32_t n)
+{
+    const FCU_INTERLEAVE_ROW_PFN pfnPair = FCU_GetKernels()->pfnInterleaveRowUV;
+    uint8_t au8U[FCU_PTZ_UV_RUN];
+    uint8_t au8V[FCU_PTZ_UV_RUN];
+    int32_t i;
+
+    for (i = 0; i < n; i += FCU_PTZ_UV_RUN) {
+        const int32_t iRun = n - i < FCU_PTZ_UV_RUN ? n - i : FCU_PTZ_UV_RUN;
+        pfnU(pstU, pstRow + i, au8U, iRun);
+        pfnV(pstV, pstRow + i, au8V, iRun);
+        pfnPair(au8U, au8V, pu8Dst + (ptrdiff_t)2 * i, iRun);
+    }
+}
+
+/* The rows of FCU_RemapPTZFrameRows without the size: bands on other threads
+ * write only their own rows of the target and nothing of its record. */
+static int32_t FCU_SamplePTZFrameRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot,
+                                      const FCU_PLANES_S *pstSrc, const FCU_PLANES_S *pstTarget, int32_t iFirstRow,
+                                      int32_t iRowCount)
 {
     const int32_t w = pstSlot->iWidth;
     const int32_t h = pstSlot->iHeight;
@@ -33,7 +66,10 @@ static int32_t FCU_SamplePTZRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT
     FCU_SAMPLE_PLANE_S stU;
     FCU_SAMPLE_PLANE_S stV;
     const int32_t iEnd = iFirstRow + iRowCount;
-    FCU_SAMPLE_ROW_PFN pfnSample;
+    FCU_SAMPLE_ROW_PFN pfnY;
+    FCU_SAMPLE_ROW_PFN pfnU;
+    FCU_SAMPLE_ROW_PFN pfnV;
+    int32_t iUnstretched;
     float f32Sx;
     float f32Sy;
     int32_t i;
@@ -47,42 +83,54 @@ static int32_t FCU_SamplePTZRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT
     /* The tables hold working-frame positions; the crop offset and the
      * stretch of an elliptic source place them in the source. */
     FCU_CropScale(pstCtx, &f32Sx, &f32Sy);
-    stY.pu8Plane = pstSrc->pu8Y;
-    stY.iStride = iS;
+    stY.pu8Plane = pstSrc->apu8Plane[0];
+    stY.iStride = pstSrc->aiStride[0];
+    stY.iWidth = iS;
+    stY.iStep = 1;
     stY.iRows = pstSrc->iHeight;
     stY.iRow0 = pstCtx->iCropY;
     stY.f32Sx = f32Sx;
     stY.f32Sy = f32Sy;
     stY.f32Ox = (float)pstCtx->iCropX;
-    /* Chroma rows are (width + 1) / 2 bytes, as in every view of the library. */
+    /* Chroma rows are (width + 1) / 2 samples, as in every view of the library. */
     stU = stY;
-    stU.iStride = (iS + 1) >> 1;
+    stU.iWidth = (iS + 1) >> 1;
+    stU.iStride = pstSrc->aiStride[1];
+    stU.iStep = pstSrc->iStepC;
     stU.iRows = (pstSrc->iHeight + 1) >> 1;
     stU.iRow0 = pstCtx->iCropY / 2;
     stU.f32Ox = (float)(pstCtx->iCropX >> 1);
-    stU.pu8Plane = pstSrc->pu8U;
+    stU.pu8Plane = pstSrc->apu8Plane[1];
     stV = stU;
-    stV.pu8Plane = pstSrc->pu8V;
+    stV.iStride = pstSrc->aiStride[2];
+    stV.pu8Plane = pstSrc->apu8Plane[2];
 
     /* Unstretched sources take the integer kernel: the same bytes, faster. */
-    pfnSample = FCU_SamplePlaneIsUnstretched(&stY) && FCU_SamplePlaneIsUnstretched(&stU)
-                    ? FCU_GetKernels()->pfnSampleRowBilinearQ3
-                    : FCU_GetKernels()->pfnSampleRowBilinear;
+    iUnstretched = FCU_SamplePlaneIsUnstretched(&stY) && FCU_SamplePlaneIsUnstretched(&stU);
+    pfnY = FCU_PickSampler(&stY, iUnstretched);
+    pfnU = FCU_PickSampler(&stU, iUnstretched);
+    pfnV = FCU_PickSampler(&stV, iUnstretched);
     for (i = iFirstRow; i < iEnd; i++) {
-        pfnSample(&stY, pstSlot->pstMapY + (ptrdiff_t)i * w, pstTarget->pu8Y + (ptrdiff_t)i * w, w);
+        pfnY(&stY, pstSlot->pstMapY + (ptrdiff_t)i * w, pstTarget->apu8Plane[0] + (ptrdiff_t)i * pstTarget->aiStride[0],
+             w);
     }
     for (i = iFirstRow >> 1; i < (iEnd >> 1); i++) {
         const FCU_SUBPIX_S *pstRow = pstSlot->pstMapC + (ptrdiff_t)i * (w >> 1);
-        pfnSample(&stU, pstRow, pstTarget->pu8U + (ptrdiff_t)i * (w >> 1), w >> 1);
-        pfnSample(&stV, pstRow, pstTarget->pu8V + (ptrdiff_t)i * (w >> 1), w >> 1);
+        if (FCU_PlanesInterleaved(pstTarget)) {
+            FCU_SampleRowUV(pfnU, &stU, pfnV, &stV, pstRow,
+                            pstTarget->apu8Plane[1] + (ptrdiff_t)i * pstTarget->aiStride[1], w >> 1);
+        } else {
+            pfnU(&stU, pstRow, pstTarget->apu8Plane[1] + (ptrdiff_t)i * pstTarget->aiStride[1], w >> 1);
+            pfnV(&stV, pstRow, pstTarget->apu8Plane[2] + (ptrdiff_t)i * pstTarget->aiStride[2], w >> 1);
+        }
     }
     return 0;
 }
 
-int32_t FCU_RemapPTZRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot, const FCU_IMAGE_S *pstSrc,
-                         FCU_IMAGE_S *pstTarget, int32_t iFirstRow, int32_t iRowCount)
+int32_t FCU_RemapPTZFrameRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot, const FCU_PLANES_S *pstSrc,
+                              FCU_PLANES_S *pstTarget, int32_t iFirstRow, int32_t iRowCount)
 {
-    const int32_t iRet = FCU_SamplePTZRows(pstCtx, pstSlot, pstSrc, pstTarget, iFirstRow, iRowCount);
+    const int32_t iRet = FCU_SamplePTZFrameRows(pstCtx, pstSlot, pstSrc, pstTarget, iFirstRow, iRowCount);
 
     if (iRet != 0) {
         return iRet;
@@ -95,19 +143,19 @@ int32_t FCU_RemapPTZRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstS
 typedef struct FCU_PTZ_SAMPLE_JOB_S {
     const FCU_CONTEXT_S *pstCtx;
     const FCU_PTZ_SLOT_S *pstSlot;
-    const FCU_IMAGE_S *pstSrc;
-    const FCU_IMAGE_S *pstTarget;
+    const FCU_PLANES_S *pstSrc;
+    const FCU_PLANES_S *pstTarget;
 } FCU_PTZ_SAMPLE_JOB_S;
 
 static int32_t FCU_SamplePTZBand(void *pvArg, int32_t iFirst, int32_t iCount)
 {
     const FCU_PTZ_SAMPLE_JOB_S *pstJob = (const FCU_PTZ_SAMPLE_JOB_S *)pvArg;
 
-    return FCU_SamplePTZRows(pstJob->pstCtx, pstJob->pstSlot, pstJob->pstSrc, pstJob->pstTarget, iFirst, iCount);
+    return FCU_SamplePTZFrameRows(pstJob->pstCtx, pstJob->pstSlot, pstJob->pstSrc, pstJob->pstTarget, iFirst, iCount);
 }
 
-int32_t FCU_RemapPTZ(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot, const FCU_IMAGE_S *pstSrc,
-                     FCU_IMAGE_S *pstTarget)
+int32_t FCU_RemapPTZFrame(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot, const FCU_PLANES_S *pstSrc,
+                          FCU_PLANES_S *pstTarget)
 {
     FCU_PTZ_SAMPLE_JOB_S stJob = {pstCtx, pstSlot, pstSrc, pstTarget};
     int32_t iRet;
@@ -122,9 +170,48 @@ int32_t FCU_RemapPTZ(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot,
     return 0;
 }
 
-int32_t FCU_RenderPTZSlot(FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *pstMount, const FCU_IMAGE_S *pstSrc,
-                          FCU_IMAGE_S *pstTarget, int32_t iChannel, const FCU_PTZ_WINDOW_S *pstWin, int32_t iDirX,
-                          int32_t iDirY)
+/* The library's contiguous images as planes: the source's chroma rows
+ * (width + 1) >> 1 bytes, the view's (even width) w >> 1. */
+static FCU_PLANES_S FCU_SourcePlanes(const FCU_IMAGE_S *pstSrc)
+{
+    return FCU_PlanesOfImage(pstSrc, (pstSrc->iWidth + 1) >> 1);
+}
+
+int32_t FCU_RemapPTZRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot, const FCU_IMAGE_S *pstSrc,
+                         FCU_IMAGE_S *pstTarget, int32_t iFirstRow, int32_t iRowCount)
+{
+    const FCU_PLANES_S stSrc = FCU_SourcePlanes(pstSrc);
+    FCU_PLANES_S stTarget = FCU_PlanesOfImage(pstTarget, pstSlot->iWidth >> 1);
+    int32_t iRet;
+
+    stTarget.aiStride[0] = pstSlot->iWidth;
+    iRet = FCU_RemapPTZFrameRows(pstCtx, pstSlot, &stSrc, &stTarget, iFirstRow, iRowCount);
+    if (iRet == 0) {
+        pstTarget->iWidth = stTarget.iWidth;
+        pstTarget->iHeight = stTarget.iHeight;
+    }
+    return iRet;
+}
+
+int32_t FCU_RemapPTZ(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot, const FCU_IMAGE_S *pstSrc,
+                     FCU_IMAGE_S *pstTarget)
+{
+    const FCU_PLANES_S stSrc = FCU_SourcePlanes(pstSrc);
+    FCU_PLANES_S stTarget = FCU_PlanesOfImage(pstTarget, pstSlot->iWidth >> 1);
+    int32_t iRet;
+
+    stTarget.aiStride[0] = pstSlot->iWidth;
+    iRet = FCU_RemapPTZFrame(pstCtx, pstSlot, &stSrc, &stTarget);
+    if (iRet == 0) {
+        pstTarget->iWidth = stTarget.iWidth;
+        pstTarget->iHeight = stTarget.iHeight;
+    }
+    return iRet;
+}
+
+int32_t FCU_RenderPTZSlotFrame(FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *pstMount, const FCU_PLANES_S *pstSrc,
+                               FCU_PLANES_S *pstTarget, int32_t iChannel, const FCU_PTZ_WINDOW_S *pstWin, int32_t iDirX,
+                               int32_t iDirY)
 {
     const int32_t iSlot = iChannel % FCU_PTZ_SLOT_NUM;
     int32_t iRet;
@@ -136,7 +223,31 @@ int32_t FCU_RenderPTZSlot(FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *pstMount
     if (iRet != 0) {
         return iRet;
     }
-    return FCU_RemapPTZ(pstCtx, &pstCtx->astPtzSlot[iSlot], pstSrc, pstTarget);
+    const FCU_PTZ_SLOT_S *pstSlot = &pstCtx->astPtzSlot[iSlot];
+    return FCU_RemapPTZFrame(pstCtx, pstSlot, pstSrc, pstTarget);
+}
+
+/* The planes of a contiguous view of the window's size (even sides). */
+static FCU_PLANES_S FCU_ViewPlanes(const FCU_IMAGE_S *pstImg, int32_t w)
+{
+    FCU_PLANES_S st = FCU_PlanesOfImage(pstImg, w >> 1);
+    st.aiStride[0] = w;
+    return st;
+}
+
+int32_t FCU_RenderPTZSlot(FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *pstMount, const FCU_IMAGE_S *pstSrc,
+                          FCU_IMAGE_S *pstTarget, int32_t iChannel, const FCU_PTZ_WINDOW_S *pstWin, int32_t iDirX,
+                          int32_t iDirY)
+{
+    const FCU_PLANES_S stSrc = FCU_SourcePlanes(pstSrc);
+    FCU_PLANES_S stTarget = FCU_ViewPlanes(pstTarget, pstWin->iW);
+    const int32_t iRet = FCU_RenderPTZSlotFrame(pstCtx, pstMount, &stSrc, &stTarget, iChannel, pstWin, iDirX, iDirY);
+
+    if (iRet == 0) {
+        pstTarget->iWidth = stTarget.iWidth;
+        pstTarget->iHeight = stTarget.iHeight;
+    }
+    return iRet;
 }
 
 static void FCU_FreePlanes(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *pstMount, uint8_t *apu8Plane[3],
@@ -179,14 +290,22 @@ static int32_t FCU_PullIn(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *ps
     return iRet;
 }
 
-int32_t FCU_ProducePTZ(FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *pstMount, int32_t iChannel,
-                       const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t iOutW, int32_t iOutH,
-                       FCU_PTZ_WINDOW_S *pstWin, int32_t iDirX, int32_t iDirY)
+int32_t FCU_ProducePTZFrame(FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *pstMount, int32_t iChannel,
+                            const FCU_PLANES_S *pstSrc, FCU_PLANES_S *pstDst, int32_t iOutW, int32_t iOutH,
+                            FCU_PTZ_WINDOW_S *pstWin, int32_t iDirX, int32_t iDirY)
 {
+    static const FCU_MEM_TAG_S s_stRowAlloc = FCU_TAG_PTZ_ROW_ALLOC;
+    static const FCU_MEM_TAG_S s_stRowFree = FCU_TAG_PTZ_ROW_FREE;
     uint8_t *apu8Plane[3] = {NULL, NULL, NULL};
+    uint8_t *pu8Row = NULL;
     const int32_t iBytes = pstWin->iW * pstWin->iH;
     const int32_t iMountIdx = pstMount->iMountIdx;
-    FCU_IMAGE_S stTarget;
+    /* An interleaved result has both chroma planes scaled into this block,
+     * then paired into its rows. */
+    const size_t uUV = FCU_ResizeUVBytes(iOutW, iOutH);
+    const int32_t iRowBytes = uUV <= (size_t)INT32_MAX ? (int32_t)uUV : 0;
+    FCU_PLANES_S stTarget;
+    FCU_IMAGE_S stView;
     int32_t iPulled = 0;
     int32_t iRet;
     int32_t i;
@@ -195,22 +314,28 @@ int32_t FCU_ProducePTZ(FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *pstMount, i
         return pstMount->pfnFit(pstCtx, pstWin, iMountIdx);
     }
     if (iOutW == pstWin->iW && iOutH == pstWin->iH) {
-        pstDst->iWidth = iOutW;
-        pstDst->iHeight = iOutH;
         stTarget = *pstDst;
     } else {
         for (i = 0; i < 3; i++) {
             apu8Plane[i] = (uint8_t *)FCU_MemTake(pstCtx->iSeg, iBytes, &pstMount->astPlaneAlloc[i]);
         }
-        if (apu8Plane[0] == NULL || apu8Plane[1] == NULL || apu8Plane[2] == NULL) {
+        if (FCU_PlanesInterleaved(pstDst) && iRowBytes > 0) {
+            pu8Row = (uint8_t *)FCU_MemTake(pstCtx->iSeg, iRowBytes, &s_stRowAlloc);
+        }
+        if (apu8Plane[0] == NULL || apu8Plane[1] == NULL || apu8Plane[2] == NULL ||
+            (FCU_PlanesInterleaved(pstDst) && pu8Row == NULL)) {
             FCU_FreePlanes(pstCtx, pstMount, apu8Plane, iBytes);
+            if (pu8Row != NULL) {
+                FCU_MemGive(pstCtx->iSeg, pu8Row, iRowBytes, &s_stRowFree);
+            }
             return FCU_ERR_NOMEM;
         }
-        stTarget.iWidth = pstWin->iW;
-        stTarget.iHeight = pstWin->iH;
-        stTarget.pu8Y = apu8Plane[0];
-        stTarget.pu8U = apu8Plane[1];
-        stTarget.pu8V = apu8Plane[2];
+        stView.iWidth = pstWin->iW;
+        stView.iHeight = pstWin->iH;
+        stView.pu8Y = apu8Plane[0];
+        stView.pu8U = apu8Plane[1];
+        stView.pu8V = apu8Plane[2];
+        stTarget = FCU_ViewPlanes(&stView, pstWin->iW);
     }
 
     iRet = pstMount->pfnFit(pstCtx, pstWin, iMountIdx);
@@ -219,15 +344,50 @@ int32_t FCU_ProducePTZ(FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *pstMount, i
         FCU_PullIn(pstCtx, pstMount, pstWin);
     }
     if (pstMount->iWall && pstMount->pfnFit(pstCtx, pstWin, iMountIdx) != 0) {
-        FCU_FreePlanes(pstCtx, pstMount, apu8Plane, iBytes);
-        return FCU_ERR_PARAM;
-    }
-    iRet = FCU_RenderPTZSlot(pstCtx, pstMount, pstSrc, &stTarget, iChannel, pstWin, iDirX, iDirY);
-    if (iRet == 0 && apu8Plane[0] != NULL) {
-        iRet = FCU_ResizeImage(&stTarget, pstDst, iOutW, iOutH, &pstCtx->stExec);
+        iRet = FCU_ERR_PARAM;
+        iPulled = 0;
+    } else {
+        iRet = FCU_RenderPTZSlotFrame(pstCtx, pstMount, pstSrc, &stTarget, iChannel, pstWin, iDirX, iDirY);
+        if (iRet == 0 && apu8Plane[0] != NULL) {
+            iRet = FCU_ResizeToPlanes(&stView, pstDst, iOutW, iOutH, pu8Row, &pstCtx->stExec);
+        } else if (iRet == 0) {
+            pstDst->iWidth = iOutW;
+            pstDst->iHeight = iOutH;
+        }
     }
     FCU_FreePlanes(pstCtx, pstMount, apu8Plane, iBytes);
+    if (pu8Row != NULL) {
+        FCU_MemGive(pstCtx->iSeg, pu8Row, iRowBytes, &s_stRowFree);
+    }
     return iPulled ? FCU_ERR_PARAM : iRet;
+}
+
+int32_t FCU_ProducePTZ(FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *pstMount, int32_t iChannel,
+                       const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t iOutW, int32_t iOutH,
+                       FCU_PTZ_WINDOW_S *pstWin, int32_t iDirX, int32_t iDirY)
+{
+    FCU_PLANES_S stSrc;
+    FCU_PLANES_S stDst;
+    int32_t iRet;
+
+    if (pstSrc == NULL) {
+        return FCU_ProducePTZFrame(pstCtx, pstMount, iChannel, NULL, NULL, iOutW, iOutH, pstWin, iDirX, iDirY);
+    }
+    /* The contiguous result: rows of the requested width, chroma rows of
+     * (width + 1) >> 1. */
+    stSrc = FCU_SourcePlanes(pstSrc);
+    stDst = FCU_PlanesOfImage(pstDst, (iOutW + 1) >> 1);
+    stDst.aiStride[0] = iOutW;
+    /* The record of an unscaled view has its size before the window is
+     * tried, whatever comes of it. */
+    if (iOutW == pstWin->iW && iOutH == pstWin->iH) {
+        stDst.iWidth = iOutW;
+        stDst.iHeight = iOutH;
+    }
+    iRet = FCU_ProducePTZFrame(pstCtx, pstMount, iChannel, &stSrc, &stDst, iOutW, iOutH, pstWin, iDirX, iDirY);
+    pstDst->iWidth = stDst.iWidth;
+    pstDst->iHeight = stDst.iHeight;
+    return iRet;
 }
 
 int32_t FCU_GetPTZImg(FCU_CONTEXT_S *pstCtx, int32_t iChannel, const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst,

@@ -81,8 +81,8 @@ static const void *FCU_FilteredRow(FCU_RESIZE_ROWS_S *pstRows, const FCU_RESIZE_
     return pstRows->aiH[b];
 }
 
-int32_t FCU_ResizePlaneRows(const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iSrcW, int32_t iSrcH, int32_t iDstW,
-                            int32_t iDstH, int32_t iFirstRow, int32_t iRowCount)
+int32_t FCU_ResizePlaneRowsTo(const uint8_t *pu8Src, uint8_t *pu8Dst, ptrdiff_t iDstStride, int32_t iSrcW,
+                              int32_t iSrcH, int32_t iDstW, int32_t iDstH, int32_t iFirstRow, int32_t iRowCount)
 {
     const FCU_KERNELS_S *pstK;
     FCU_RESIZE_COLS_S stCols;
@@ -139,7 +139,7 @@ int32_t FCU_ResizePlaneRows(const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iSrc
             const int32_t iYi1 = iYi + 1 <= iSrcH - 1 && iFy != 0 ? iYi + 1 : iYi;
             const void *pvH0 = FCU_FilteredRow(&stRows, &stCols, pstK, pu8Src, iSrcW, iYi, iYi1, n, iGrid);
             const void *pvH1 = FCU_FilteredRow(&stRows, &stCols, pstK, pu8Src, iSrcW, iYi1, iYi, n, iGrid);
-            uint8_t *pu8Row = pu8Dst + (ptrdiff_t)i * iDstW + iJ0;
+            uint8_t *pu8Row = pu8Dst + (ptrdiff_t)i * iDstStride + iJ0;
 
             if (iGrid) {
                 pstK->pfnResizeRowV16((const uint16_t *)pvH0, (const uint16_t *)pvH1, iFy >> FCU_RESIZE_GRID_SHIFT,
@@ -157,17 +157,51 @@ int32_t FCU_ResizePlaneRows(const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iSrc
         const int32_t iP = pu8SrcLastCol[(ptrdiff_t)iEi * iSrcW];
         const int32_t iQ = iEi + 1 <= iSrcH - 1 ? pu8SrcLastCol[(ptrdiff_t)(iEi + 1) * iSrcW] : iP;
 
-        pu8Dst[(ptrdiff_t)i * iDstW + iDstW - 1] = (uint8_t)FCU_LerpTrunc(iP, iQ, iYEdge & FCU_RESIZE_FRAC_MASK);
+        pu8Dst[(ptrdiff_t)i * iDstStride + iDstW - 1] = (uint8_t)FCU_LerpTrunc(iP, iQ, iYEdge & FCU_RESIZE_FRAC_MASK);
         iYEdge += iYStep;
     }
     /* The last row runs along the last source row from position 0, truncating
      * like the last column; its last pixel is the source's bottom-right one. */
     if (iEnd == iDstH && iRowCount > 0) {
-        pstK->pfnResizeRowLast(pu8Src + (ptrdiff_t)(iSrcH - 1) * iSrcW, pu8Dst + (ptrdiff_t)(iDstH - 1) * iDstW, iSrcW,
-                               iDstW - 1, iXStep);
-        pu8Dst[(ptrdiff_t)iDstH * iDstW - 1] = pu8Src[(ptrdiff_t)iSrcH * iSrcW - 1];
+        pstK->pfnResizeRowLast(pu8Src + (ptrdiff_t)(iSrcH - 1) * iSrcW, pu8Dst + (ptrdiff_t)(iDstH - 1) * iDstStride,
+                               iSrcW, iDstW - 1, iXStep);
+        pu8Dst[(ptrdiff_t)(iDstH - 1) * iDstStride + iDstW - 1] = pu8Src[(ptrdiff_t)iSrcH * iSrcW - 1];
     }
     return 0;
+}
+
+int32_t FCU_ResizePlaneRowsUV(const uint8_t *pu8SrcU, const uint8_t *pu8SrcV, uint8_t *pu8Dst, ptrdiff_t iDstStride,
+                              int32_t iSrcW, int32_t iSrcH, int32_t iDstW, int32_t iDstH, int32_t iFirstRow,
+                              int32_t iRowCount, uint8_t *pu8Planes)
+{
+    const size_t uPlane = (size_t)iDstW * (size_t)(iDstH > 0 ? iDstH : 0);
+    int32_t iRet;
+    int32_t i;
+
+    if (pu8SrcV == NULL || pu8Planes == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    /* Both planes are scaled whole into the block, then paired row by row. */
+    iRet = FCU_ResizePlaneRowsTo(pu8SrcU, pu8Planes, iDstW, iSrcW, iSrcH, iDstW, iDstH, iFirstRow, iRowCount);
+    if (iRet == 0) {
+        iRet =
+            FCU_ResizePlaneRowsTo(pu8SrcV, pu8Planes + uPlane, iDstW, iSrcW, iSrcH, iDstW, iDstH, iFirstRow, iRowCount);
+    }
+    if (iRet != 0 || pu8Dst == NULL) {
+        return iRet != 0 ? iRet : FCU_ERR_NULLPTR;
+    }
+    for (i = iFirstRow; i < iFirstRow + iRowCount; i++) {
+        FCU_GetKernels()->pfnInterleaveRowUV(pu8Planes + (size_t)i * (size_t)iDstW,
+                                             pu8Planes + uPlane + (size_t)i * (size_t)iDstW,
+                                             pu8Dst + (ptrdiff_t)i * iDstStride, iDstW);
+    }
+    return 0;
+}
+
+int32_t FCU_ResizePlaneRows(const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iSrcW, int32_t iSrcH, int32_t iDstW,
+                            int32_t iDstH, int32_t iFirstRow, int32_t iRowCount)
+{
+    return FCU_ResizePlaneRowsTo(pu8Src, pu8Dst, iDstW, iSrcW, iSrcH, iDstW, iDstH, iFirstRow, iRowCount);
 }
 
 int32_t FCU_ResizePlane(const uint8_t *pu8Src, uint8_t *pu8Dst, int32_t iSrcW, int32_t iSrcH, int32_t iDstW,
@@ -183,10 +217,12 @@ static int32_t FCU_ChromaSide(int32_t n)
     return (int32_t)(((int64_t)n + 1) >> 1);
 }
 
-/* The three planes of one resize for the band runner. */
+/* The planes of one resize for the band runner. */
 typedef struct FCU_RESIZE_JOB_S {
     const FCU_IMAGE_S *pstSrc;
-    const FCU_IMAGE_S *pstDst;
+    const FCU_PLANES_S *pstDst;
+    uint8_t *pu8Row;
+    int32_t iNv12;
     int32_t iSrcWC;
     int32_t iSrcHC;
     int32_t iDstW;
@@ -196,33 +232,39 @@ typedef struct FCU_RESIZE_JOB_S {
 } FCU_RESIZE_JOB_S;
 
 /* Luma rows of a band and the chroma rows under them. Every destination row
- * depends only on the source and its own index, so bands change no byte. */
+ * depends only on the source and its own index, so bands change no byte; an
+ * interleaved band scales into and pairs from its own rows of the block. */
 static int32_t FCU_ResizeBand(void *pvArg, int32_t iFirst, int32_t iCount)
 {
     const FCU_RESIZE_JOB_S *pstJob = (const FCU_RESIZE_JOB_S *)pvArg;
     const FCU_IMAGE_S *pstSrc = pstJob->pstSrc;
-    const FCU_IMAGE_S *pstDst = pstJob->pstDst;
+    const FCU_PLANES_S *pstDst = pstJob->pstDst;
     int32_t iFirstC;
     int32_t iCountC;
     int32_t iRet;
 
     FCU_ChromaBand(pstJob->iDstH, pstJob->iDstHC, iFirst, iCount, &iFirstC, &iCountC);
-    iRet = FCU_ResizePlaneRows(pstSrc->pu8Y, pstDst->pu8Y, pstSrc->iWidth, pstSrc->iHeight, pstJob->iDstW,
-                               pstJob->iDstH, iFirst, iCount);
-    if (iRet == 0) {
-        iRet = FCU_ResizePlaneRows(pstSrc->pu8U, pstDst->pu8U, pstJob->iSrcWC, pstJob->iSrcHC, pstJob->iDstWC,
-                                   pstJob->iDstHC, iFirstC, iCountC);
-    }
-    if (iRet == 0) {
-        iRet = FCU_ResizePlaneRows(pstSrc->pu8V, pstDst->pu8V, pstJob->iSrcWC, pstJob->iSrcHC, pstJob->iDstWC,
-                                   pstJob->iDstHC, iFirstC, iCountC);
+    iRet = FCU_ResizePlaneRowsTo(pstSrc->pu8Y, pstDst->apu8Plane[0], pstDst->aiStride[0], pstSrc->iWidth,
+                                 pstSrc->iHeight, pstJob->iDstW, pstJob->iDstH, iFirst, iCount);
+    if (iRet == 0 && pstJob->iNv12) {
+        iRet = FCU_ResizePlaneRowsUV(pstSrc->pu8U, pstSrc->pu8V, pstDst->apu8Plane[1], pstDst->aiStride[1],
+                                     pstJob->iSrcWC, pstJob->iSrcHC, pstJob->iDstWC, pstJob->iDstHC, iFirstC, iCountC,
+                                     pstJob->pu8Row);
+    } else if (iRet == 0) {
+        iRet = FCU_ResizePlaneRowsTo(pstSrc->pu8U, pstDst->apu8Plane[1], pstDst->aiStride[1], pstJob->iSrcWC,
+                                     pstJob->iSrcHC, pstJob->iDstWC, pstJob->iDstHC, iFirstC, iCountC);
+        if (iRet == 0) {
+            iRet = FCU_ResizePlaneRowsTo(pstSrc->pu8V, pstDst->apu8Plane[2], pstDst->aiStride[2], pstJob->iSrcWC,
+                                         pstJob->iSrcHC, pstJob->iDstWC, pstJob->iDstHC, iFirstC, iCountC);
+        }
     }
     return iRet;
 }
 
-int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t iDstWidth, int32_t iDstHeight,
-                        const FCU_EXEC_S *pstExec)
+int32_t FCU_ResizeToPlanes(const FCU_IMAGE_S *pstSrc, FCU_PLANES_S *pstDst, int32_t iDstWidth, int32_t iDstHeight,
+                           uint8_t *pu8Row, const FCU_EXEC_S *pstExec)
 {
+    const int32_t iNv12 = pstDst != NULL && FCU_PlanesInterleaved(pstDst);
     FCU_RESIZE_JOB_S stJob;
     int32_t iRet;
 
@@ -231,8 +273,8 @@ int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t 
     }
     /* Every plane and size is checked before the first plane is written, so a
      * refused call leaves the whole destination as it was. */
-    if (pstSrc->pu8Y == NULL || pstSrc->pu8U == NULL || pstSrc->pu8V == NULL || pstDst->pu8Y == NULL ||
-        pstDst->pu8U == NULL || pstDst->pu8V == NULL) {
+    if (pstSrc->pu8Y == NULL || pstSrc->pu8U == NULL || pstSrc->pu8V == NULL || pstDst->apu8Plane[0] == NULL ||
+        pstDst->apu8Plane[1] == NULL || (!iNv12 && pstDst->apu8Plane[2] == NULL) || (iNv12 && pu8Row == NULL)) {
         return FCU_ERR_NULLPTR;
     }
     iRet = FCU_CheckResizeSizes(pstSrc->iWidth, pstSrc->iHeight, iDstWidth, iDstHeight);
@@ -241,6 +283,8 @@ int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t 
     }
     stJob.pstSrc = pstSrc;
     stJob.pstDst = pstDst;
+    stJob.pu8Row = pu8Row;
+    stJob.iNv12 = iNv12;
     stJob.iSrcWC = FCU_ChromaSide(pstSrc->iWidth);
     stJob.iSrcHC = FCU_ChromaSide(pstSrc->iHeight);
     stJob.iDstW = iDstWidth;
@@ -254,4 +298,23 @@ int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t 
     pstDst->iWidth = iDstWidth;
     pstDst->iHeight = iDstHeight;
     return 0;
+}
+
+int32_t FCU_ResizeImage(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, int32_t iDstWidth, int32_t iDstHeight,
+                        const FCU_EXEC_S *pstExec)
+{
+    FCU_PLANES_S stDst;
+    int32_t iRet;
+
+    if (pstSrc == NULL || pstDst == NULL) {
+        return FCU_ERR_NULLPTR;
+    }
+    stDst = FCU_PlanesOfImage(pstDst, FCU_ChromaSide(iDstWidth));
+    stDst.aiStride[0] = iDstWidth;
+    iRet = FCU_ResizeToPlanes(pstSrc, &stDst, iDstWidth, iDstHeight, NULL, pstExec);
+    if (iRet == 0) {
+        pstDst->iWidth = iDstWidth;
+        pstDst->iHeight = iDstHeight;
+    }
+    return iRet;
 }

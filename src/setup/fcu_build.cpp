@@ -52,6 +52,8 @@ void FCU_ResetBuild(FCU_CONTEXT_S *pstCtx)
     FCU_ReleaseBuild(pstCtx);
     for (i = 0; i < FCU_PTZ_SLOT_NUM; i++) {
         FCU_InvalidatePTZSlot(&pstCtx->astPtzSlot[i]);
+        /* The rectilinear tables hold positions of the geometry that is gone. */
+        pstCtx->astRectSlot[i].stKey.iValid = 0;
     }
 }
 

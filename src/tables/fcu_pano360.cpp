@@ -197,6 +197,7 @@ int32_t FCU_InitPano360Table(FCU_CONTEXT_S *pstCtx)
         FCU_SetPlaneSize(&pstT->stMain, iW, iH);
         pstT->stMain.iStride = iS;
         pstT->stMain.iStrideC = (iS + 1) >> 1;
+        pstT->stMain.iStepC = 1;
         FCU_SetPlaneSize(&pstT->stAux, iWs, iHs);
     }
     return 0;

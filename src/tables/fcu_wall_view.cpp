@@ -117,6 +117,7 @@ int32_t FCU_InitWallViewTable(FCU_CONTEXT_S *pstCtx)
     pstMain->iHeightC = (pstMain->iHeight + 1) >> 1;
     pstMain->iStride = iS;
     pstMain->iStrideC = (iS + 1) >> 1;
+    pstMain->iStepC = 1;
     FCU_CropScale(pstCtx, &f32Sx, &f32Sy);
 
     if (pstCtx->iTableMode != 1) {

@@ -286,6 +286,15 @@ void RunView(const ViewSettings &s, const std::string &input, const std::string 
     Rect rect = s.rect;
     std::unique_ptr<FrameSource> source = ResolveRect(OpenInput(input, s.rawSize, s.fullRange), rect);
     const Handle handle(source->size, rect, IsTableView(s.view), source->name);
+    if (s.view == View::Rectilinear) {
+        const FCU_RECTILINEAR_S request = MakeRectilinearRequest(s);
+        Transcode(*source, output, s.fullRange || source->info.fullRange, ToOutputSettings(s),
+                  [&](const Frame &in, Frame &out) {
+                      RenderRectilinear(handle, in, request, out);
+                      FitPicture(s.picture, out);
+                  });
+        return;
+    }
     const FCU_PROC_PARAM_S request = MakeRequest(s, s.view);
     bool first = true;
     Transcode(*source, output, s.fullRange || source->info.fullRange, ToOutputSettings(s),
@@ -312,7 +321,13 @@ void RunOutline(const ViewSettings &s, View onto, const std::string &input, cons
     handle.EnableOutlines();
     ViewSettings unturned = s;
     unturned.angle = 0.0f; // outlines are traced on the panorama as it lies
-    const std::vector<Polyline> lines = TraceOutline(handle, MakeRequest(unturned, onto));
+    if (s.view == View::Rectilinear && onto == View::Lookup)
+        throw UsageError("--onto lookup: a rectilinear view's outline is drawn onto source or pano360");
+    const std::vector<Polyline> lines =
+        s.view == View::Rectilinear
+            ? TraceRectilinearOutline(handle, MakeRectilinearRequest(s),
+                                      onto == View::Source ? FCU_RECT_OUTLINE_SOURCE : FCU_RECT_OUTLINE_PANO360)
+            : TraceOutline(handle, MakeRequest(unturned, onto));
     const FCU_PROC_PARAM_S background = MakeRequest(unturned, onto);
     const bool fullRange = s.fullRange || source->info.fullRange;
     Transcode(*source, output, fullRange, ToOutputSettings(s), [&](const Frame &in, Frame &out) {
@@ -338,7 +353,18 @@ void RunPoint(const PointSettings &s)
     FCU_POINTF_S result{0.0f, 0.0f};
     std::string toName;
     float zoomUsed = s.zoom;
-    if (s.correct) {
+    if (s.from == PointView::Rectilinear || s.to == PointView::Rectilinear) {
+        if (s.correct || (s.from != PointView::Fisheye && s.to != PointView::Fisheye))
+            throw UsageError("a rectilinear point converts to or from fisheye (source-frame fractions)");
+        const FCU_RECTILINEAR_S req = MakeRectilinearRequest(s.view);
+        const FCU_POINTF_S in{s.point.x, s.point.y};
+        const int32_t dir = s.from == PointView::Rectilinear ? FCU_RECT_VIEW_TO_FISH : FCU_RECT_FISH_TO_VIEW;
+        const int32_t ret = QmAlgo_FCU_RectilinearPoint(handle.get(), &req, dir, &in, &result);
+        if (ret != 0)
+            throw Error(what + ": the library refuses to convert the point " + FormatFloat(s.point.x) + "," +
+                        FormatFloat(s.point.y) + " for the " + DescribeRectilinear(req) + ": " + LibraryError(ret));
+        toName = PointViewName(s.to);
+    } else if (s.correct) {
         if (s.from != PointView::Fisheye)
             throw UsageError(std::string("--from ") + PointViewName(s.from) +
                              ": --correct takes a point of the fisheye frame");

@@ -30,6 +30,7 @@ struct PointSettings {
     std::optional<Size> size;
     std::string input; // or the size of this image or video
     bool json = false;
+    ViewSettings view; // the rectilinear request, for --from or --to rectilinear
 };
 void RunPoint(const PointSettings &settings);
 

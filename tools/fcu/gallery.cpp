@@ -34,6 +34,10 @@ struct Picture {
 // no direction), across the middle for the wall mount.
 const PointF kRoundTargets[] = {{0.5f, 0.25f}, {0.75f, 0.5f}, {0.5f, 0.75f}, {0.3f, 0.3f}};
 const PointF kWallTargets[] = {{0.5f, 0.5f}, {0.3f, 0.5f}, {0.7f, 0.5f}, {0.5f, 0.4f}};
+// Rectilinear directions (pan, tilt in degrees): round cameras look out at the room, a wall
+// camera straight ahead and to both sides.
+const PointF kRoundDirections[] = {{0.0f, 55.0f}, {120.0f, 55.0f}, {240.0f, 55.0f}};
+const PointF kWallDirections[] = {{0.0f, 0.0f}, {270.0f, 45.0f}, {90.0f, 45.0f}};
 
 std::string ShellQuote(const std::string &s)
 {
@@ -155,6 +159,31 @@ class GalleryWriter {
                      Args(onto, &ptz, true));
             }
         }
+        // Rectilinear views beside the PTZ views: the same room in a true
+        // perspective, straight lines straight, and their outlines.
+        n = 0;
+        for (const PointF &dir : wall ? kWallDirections : kRoundDirections) {
+            ++n;
+            ViewSettings rect = s_.base;
+            rect.view = View::Rectilinear;
+            rect.rectilinear.pan = dir.x;
+            rect.rectilinear.tilt = dir.y;
+            rect.rectilinear.hfov = 90.0f;
+            rect.outSize = Size{960, 540};
+            rect.channel = n;
+            const FCU_RECTILINEAR_S req = MakeRectilinearRequest(rect);
+            const std::string where =
+                " " + std::to_string(n) + " (pan " + FormatFloat(dir.x) + ", tilt " + FormatFloat(dir.y) + ")";
+            Frame out;
+            RenderRectilinear(handle, frame, req, out);
+            Save(out, "rectilinear-" + std::to_string(n), "Rectilinear view" + where, RectArgs(rect, false));
+            const std::vector<Polyline> lines = TraceRectilinearOutline(handle, req, FCU_RECT_OUTLINE_SOURCE);
+            out = frame;
+            FitPicture(s_.base.picture, out);
+            DrawPolylines(out, lines, kOutlineColour, fullRange_, LineWidthFor(out));
+            Save(out, "outline-rectilinear-" + std::to_string(n),
+                 "Outline of rectilinear view" + where + " on the source view", RectArgs(rect, true));
+        }
         WriteIndex(source->name, source->size);
     }
 
@@ -168,6 +197,21 @@ class GalleryWriter {
         Frame out;
         RenderView(handle, frame, MakeRequest(s_.base, view), out);
         Save(out, file, title, Args(view));
+    }
+
+    // The command line of a rectilinear picture, without its -o.
+    std::string RectArgs(const ViewSettings &r, bool outline) const
+    {
+        std::string a = Args(View::Source, nullptr, outline);
+        const std::string from = outline ? " --onto source" : " --view source";
+        a.replace(a.find(from), from.size(), outline ? " --window rectilinear" : " --view rectilinear");
+        a += std::string(" --lens ") + LensName(r.rectilinear.lens) + ":" + FormatFloat(r.rectilinear.lensFov) +
+             " --pan " + FormatFloat(r.rectilinear.pan) + " --tilt " + FormatFloat(r.rectilinear.tilt) + " --hfov " +
+             FormatFloat(r.rectilinear.hfov) + " --out-size " + std::to_string(r.outSize.width) + "x" +
+             std::to_string(r.outSize.height);
+        if (r.channel != 0)
+            a += " --channel " + std::to_string(r.channel);
+        return a;
     }
 
     // The command line that reproduces a picture, without its -o.

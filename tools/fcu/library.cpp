@@ -230,4 +230,45 @@ std::vector<Polyline> TraceOutline(const Handle &handle, const FCU_PROC_PARAM_S 
     return lines;
 }
 
+std::string DescribeRectilinear(const FCU_RECTILINEAR_S &r)
+{
+    return std::string("rectilinear view (") + MountOfCode(r.iMountType) + " mount, " + LensName(r.iLens) + ":" +
+           FormatFloat(r.f32LensFov) + ", pan " + FormatFloat(r.f32Pan) + ", tilt " + FormatFloat(r.f32Tilt) +
+           ", roll " + FormatFloat(r.f32Roll) + ", hfov " + FormatFloat(r.f32HFov) + ")";
+}
+
+void RenderRectilinear(const Handle &handle, const Frame &source, const FCU_RECTILINEAR_S &request, Frame &result)
+{
+    // The library reads the source through non-const plane pointers; it never writes them.
+    Frame &src = const_cast<Frame &>(source);
+    const int32_t wc = (src.width + 1) / 2;
+    FCU_FRAME_S in{FCU_FORMAT_I420, src.width, src.height, {src.width, wc, wc}, {src.Y(), src.U(), src.V()}};
+    result.Allocate(request.iOutWidth, request.iOutHeight);
+    const int32_t owc = (request.iOutWidth + 1) / 2;
+    FCU_FRAME_S out{FCU_FORMAT_I420,
+                    request.iOutWidth,
+                    request.iOutHeight,
+                    {request.iOutWidth, owc, owc},
+                    {result.Y(), result.U(), result.V()}};
+    const int32_t ret = QmAlgo_FCU_ProcessRectilinear(handle.get(), &in, &request, &out);
+    if (ret != 0)
+        throw Error(handle.what() + ": the library refuses the " + DescribeRectilinear(request) + ": " +
+                    LibraryError(ret));
+}
+
+std::vector<Polyline> TraceRectilinearOutline(const Handle &handle, const FCU_RECTILINEAR_S &request, int32_t target)
+{
+    std::vector<FCU_POINTF_S> points(FCU_OUTLINE_MAX_POINTS);
+    FCU_OUTLINE_S outline{};
+    outline.astLine[0].pstPoints = points.data();
+    const int32_t ret = QmAlgo_FCU_RectilinearOutline(handle.get(), &request, target, &outline);
+    if (ret != 0)
+        throw Error(handle.what() + ": the library refuses the outline of the " + DescribeRectilinear(request) + ": " +
+                    LibraryError(ret));
+    std::vector<Polyline> lines;
+    fcu_tools::ForEachOutlineLine(outline, points.data(),
+                                  [&](const FCU_POINTF_S *p, int32_t n) { lines.emplace_back(p, p + n); });
+    return lines;
+}
+
 } // namespace fcu

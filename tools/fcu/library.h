@@ -61,6 +61,14 @@ void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_
 using Polyline = std::vector<FCU_POINTF_S>;
 std::vector<Polyline> TraceOutline(const Handle &handle, const FCU_PROC_PARAM_S &request);
 
+// The rectilinear view of `request` from `source` into `result`.
+void RenderRectilinear(const Handle &handle, const Frame &source, const FCU_RECTILINEAR_S &request, Frame &result);
+// The rectilinear view's edges on the source frame or the 360-degree
+// panorama (FCU_RECT_OUTLINE_*), as fractions of that view.
+std::vector<Polyline> TraceRectilinearOutline(const Handle &handle, const FCU_RECTILINEAR_S &request, int32_t target);
+// "rectilinear view (ceiling mount, pan 30, tilt 45, hfov 90)" for messages.
+std::string DescribeRectilinear(const FCU_RECTILINEAR_S &request);
+
 // A description of a request for messages: "pano360 view (ceiling mount)".
 std::string DescribeRequest(const FCU_PROC_PARAM_S &request);
 

@@ -63,8 +63,15 @@ struct RawOptions {
     std::string codec;
     int32_t crf = 0;
     std::string bitrate;
+    // the rectilinear view
+    std::string lens = "equidistant:180";
+    float pan = 0.0f;
+    float tilt = 45.0f;
+    float roll = 0.0f;
+    float hfov = 90.0f;
     // outline
     std::string onto; // default by mount
+    std::string window = "ptz";
     // point
     std::string from = "fisheye";
     std::string to;
@@ -201,6 +208,39 @@ void AddPtz(CLI::App *sub, RawOptions &r)
               ->capture_default_str());
 }
 
+// The rectilinear view's lens and direction.
+void AddRectilinear(CLI::App *sub, RawOptions &r)
+{
+    Track(r, "--lens",
+          sub->add_option("--lens", r.lens,
+                          "Rectilinear: the lens model and its field of view across the circle in degrees: "
+                          "equidistant, equisolid, stereographic or orthographic, :FOV above 0 and at most 360")
+              ->type_name("MODEL[:FOV]")
+              ->capture_default_str());
+    Track(r, "--pan",
+          sub->add_option("--pan", r.pan, "Rectilinear: degrees clockwise from the top of the fisheye image")
+              ->check(Plain(fcu::NumberIn(-3600.0f, true, 3600.0f, true)))
+              ->type_name("DEG")
+              ->capture_default_str());
+    Track(r, "--tilt",
+          sub->add_option("--tilt", r.tilt,
+                          "Rectilinear: degrees away from the optical axis (0 along it, 90 at the horizon of a "
+                          "ceiling or desktop camera)")
+              ->check(Plain(fcu::NumberIn(-3600.0f, true, 3600.0f, true)))
+              ->type_name("DEG")
+              ->capture_default_str());
+    Track(r, "--roll",
+          sub->add_option("--roll", r.roll, "Rectilinear: turn of the view, degrees clockwise; 0 keeps it upright")
+              ->check(Plain(fcu::NumberIn(-3600.0f, true, 3600.0f, true)))
+              ->type_name("DEG")
+              ->capture_default_str());
+    Track(r, "--hfov",
+          sub->add_option("--hfov", r.hfov, "Rectilinear: horizontal field of view, degrees above 0 and below 180")
+              ->check(Plain(fcu::NumberIn(0.0f, false, 180.0f, false)))
+              ->type_name("DEG")
+              ->capture_default_str());
+}
+
 // --quality and --max-width; `jpeg` and `what` name the pictures they
 // apply to, `note` ends the text of --max-width.
 void AddPicture(CLI::App *sub, RawOptions &r, const std::string &jpeg, const std::string &what,
@@ -288,6 +328,11 @@ fcu::ViewSettings ToViewSettings(const RawOptions &r)
     for (const auto &e : fcu::OutputFormatNames())
         if (r.Given("--format") && e.first == r.format)
             s.format = e.second;
+    s.rectilinear.pan = r.pan;
+    s.rectilinear.tilt = r.tilt;
+    s.rectilinear.roll = r.roll;
+    s.rectilinear.hfov = r.hfov;
+    s.rectilinear = fcu::ParseLens(r.lens, s.rectilinear);
     s.encoder.codec = r.codec;
     if (r.Given("--crf"))
         s.encoder.crf = r.crf;
@@ -307,10 +352,21 @@ std::optional<fcu::Size> OptionalSize(const std::string &text)
 void NoteIneffective(const RawOptions &r, const fcu::ViewSettings &s, const char *viewOption)
 {
     const char *view = fcu::ViewName(s.view);
-    if (s.view != fcu::View::Ptz) {
+    if (s.view == fcu::View::Rectilinear) {
+        for (const char *opt : {"--ptz", "--zoom", "--max-window"})
+            if (r.Given(opt))
+                fcu::Note(std::string(opt) + ": no effect on the " + view + " view (" + viewOption + " ptz uses it)");
+    } else {
+        for (const char *opt : {"--lens", "--pan", "--tilt", "--roll", "--hfov"})
+            if (r.Given(opt))
+                fcu::Note(std::string(opt) + ": no effect on the " + view + " view (" + viewOption +
+                          " rectilinear uses it)");
+    }
+    if (s.view != fcu::View::Ptz && s.view != fcu::View::Rectilinear) {
         for (const char *opt : {"--ptz", "--zoom", "--out-size", "--max-window", "--channel"})
             if (r.Given(opt))
                 fcu::Note(std::string(opt) + ": no effect on the " + view + " view (" + viewOption + " ptz uses it)");
+    } else if (s.view == fcu::View::Rectilinear) {
     } else if (r.Given("--out-size") && s.maxWindow) {
         fcu::Note("--out-size: no effect with --max-window (the largest window gives the size)");
     }
@@ -416,6 +472,8 @@ int main(int argc, char **argv)
     viewCmd->footer("Examples:\n"
                     "  fcu view ceiling.jpg --view pano360 --angle 90 -o pano.jpg\n"
                     "  fcu view wall.jpg --mount wall --view ptz --ptz 0.3,0.5 --zoom 1.5 -o ptz.png\n"
+                    "  fcu view ceiling.jpg --view rectilinear --lens equidistant:180 --pan 30 --tilt 50 --hfov 90 "
+                    "--out-size 1280x720 -o door.png\n"
                     "  fcu view frames.yuv --size 1920x1080 --view pano180 -o halves.yuv\n"
                     "  fcu view fisheye.mp4 --crf 20 -o panorama.mkv\n"
                     "  ffmpeg -i in.mp4 -f rawvideo -pix_fmt yuv420p - | fcu view - --size 1920x1080 -o out.y4m");
@@ -424,9 +482,10 @@ int main(int argc, char **argv)
         ->add_option("--view", view.view,
                      "The view: source (a copy), pano360 (360-degree panorama), pano180 (the panorama in "
                      "two 180-degree halves, one above the other), lookup (the wall camera's chord-stretch "
-                     "view), ptz (a virtual PTZ view)")
+                     "view), ptz (a virtual PTZ view), rectilinear (a perspective view of a lens model: "
+                     "--lens, --pan, --tilt, --roll, --hfov, --out-size)")
         ->check(Plain(CLI::IsMember(fcu::ViewNames())))
-        ->type_name("source|pano360|pano180|lookup|ptz")
+        ->type_name("source|pano360|pano180|lookup|ptz|rectilinear")
         ->capture_default_str();
     AddMount(viewCmd, view);
     AddRect(viewCmd, view);
@@ -436,6 +495,7 @@ int main(int argc, char **argv)
               ->type_name("DEG")
               ->capture_default_str());
     AddPtz(viewCmd, view);
+    AddRectilinear(viewCmd, view);
     AddPicture(viewCmd, view, "a JPEG output", "the output", "; every frame of a video is scaled");
     AddRange(viewCmd, view);
     AddSize(viewCmd, view,
@@ -451,17 +511,27 @@ int main(int argc, char **argv)
     outlineCmd->footer("Examples:\n"
                        "  fcu outline ceiling.jpg --ptz 0.5,0.25 -o window.jpg\n"
                        "  fcu outline ceiling.jpg --onto pano360 --ptz 0.7,0.4 -o pano.jpg\n"
-                       "  fcu outline wall.jpg --mount wall --ptz 0.3,0.5 -o lookup.jpg");
+                       "  fcu outline wall.jpg --mount wall --ptz 0.3,0.5 -o lookup.jpg\n"
+                       "  fcu outline ceiling.jpg --window rectilinear --pan 30 --tilt 50 --hfov 90 -o rect.jpg");
     AddOutput(outlineCmd, outline);
     outlineCmd
-        ->add_option("--onto", outline.onto,
-                     "The view to draw on: source (the input itself) or pano360 (unturned) for a ceiling "
-                     "or desktop window, lookup for a wall window; default source, lookup for a wall mount")
+        ->add_option(
+            "--onto", outline.onto,
+            "The view to draw on: source (the input itself) or pano360 (unturned) for a ceiling "
+            "or desktop window, lookup for a wall window; default source, lookup for a wall mount's PTZ window")
         ->check(Plain(CLI::IsMember({"source", "pano360", "lookup"})))
         ->type_name("source|pano360|lookup");
     AddMount(outlineCmd, outline);
     AddRect(outlineCmd, outline);
+    outlineCmd
+        ->add_option("--window", outline.window,
+                     "The window outlined: ptz (--ptz, --zoom, ...) or rectilinear (--lens, --pan, --tilt, "
+                     "--roll, --hfov, --out-size; onto source or pano360)")
+        ->check(Plain(CLI::IsMember({"ptz", "rectilinear"})))
+        ->type_name("ptz|rectilinear")
+        ->capture_default_str();
     AddPtz(outlineCmd, outline);
+    AddRectilinear(outlineCmd, outline);
     AddPicture(outlineCmd, outline, "a JPEG output", "the output", "; the outline is drawn after the scaling");
     AddRange(outlineCmd, outline);
     AddSize(outlineCmd, outline, "Size of raw I420 input frames, back to back");
@@ -477,7 +547,8 @@ int main(int argc, char **argv)
                      "  fcu point --size 1080x1080 --point 0.5,0.25\n"
                      "  fcu point --size 1080x1080 --from pano360 --to fisheye --point 0.25,0 --json\n"
                      "  fcu point wall.jpg --mount wall --to lookup --point 0.75,0.5\n"
-                     "  fcu point --size 1080x1080 --correct --to ptz --zoom 2 --point 0.9,0.5");
+                     "  fcu point --size 1080x1080 --correct --to ptz --zoom 2 --point 0.9,0.5\n"
+                     "  fcu point --size 1080x1080 --from rectilinear --to fisheye --pan 30 --tilt 50 --point 0.5,0.5");
     pointCmd
         ->add_option("--point", point.point,
                      "The point as fractions X,Y of its view, 0 to 1 (1 names the last pixel); fisheye "
@@ -487,16 +558,19 @@ int main(int argc, char **argv)
         ->check(Plain(fcu::NumberIn(0.0f, true, 1.0f, true)))
         ->type_name("X,Y")
         ->required();
-    pointCmd->add_option("--from", point.from, "The view the point is given in: fisheye, pano360 or lookup")
-        ->check(Plain(CLI::IsMember({"fisheye", "source", "pano360", "lookup"})))
-        ->type_name("fisheye|pano360|lookup")
+    pointCmd
+        ->add_option("--from", point.from,
+                     "The view the point is given in: fisheye, pano360, lookup or rectilinear (with a "
+                     "rectilinear view on either side, fisheye points are fractions of the source frame)")
+        ->check(Plain(CLI::IsMember({"fisheye", "source", "pano360", "lookup", "rectilinear"})))
+        ->type_name("fisheye|pano360|lookup|rectilinear")
         ->capture_default_str();
     pointCmd
         ->add_option("--to", point.to,
                      "The view it is wanted in: fisheye, pano360 or lookup (default pano360); with "
                      "--correct the view the point is to be shown in: ptz, source, pano180, pano360 or "
                      "lookup (default ptz)")
-        ->check(Plain(CLI::IsMember({"fisheye", "source", "pano360", "pano180", "lookup", "ptz"})))
+        ->check(Plain(CLI::IsMember({"fisheye", "source", "pano360", "pano180", "lookup", "ptz", "rectilinear"})))
         ->type_name("VIEW");
     pointCmd->add_flag("--correct", point.correct,
                        "Correct a fisheye point (working-frame fractions) with the request it is to be shown "
@@ -509,6 +583,12 @@ int main(int argc, char **argv)
         ->capture_default_str();
     pointCmd->add_flag("--max-window", point.maxWindow, "The largest PTZ window (size mode 4)");
     AddRect(pointCmd, point);
+    AddRectilinear(pointCmd, point);
+    Track(point, "--out-size",
+          pointCmd->add_option("--out-size", point.outSize, "Rectilinear: the view's size, even sides 2 to 10240")
+              ->check(Plain(fcu::SizeIn(2, fcu::kMaxSide)))
+              ->type_name("WxH")
+              ->capture_default_str());
     AddSize(pointCmd, point, "Source size, when no INPUT is given");
     pointCmd->add_flag("--json", point.json, "Print the result as one JSON object");
     AddQuiet(pointCmd, point);
@@ -639,11 +719,16 @@ int main(int argc, char **argv)
             ApplyThreads(outline);
             const fcu::Mount mount = fcu::ParseMount(outline.mount);
             const fcu::View onto = fcu::ParseView(
-                outline.onto.empty() ? (mount == fcu::Mount::Wall ? "lookup" : "source") : outline.onto, "--onto");
-            const fcu::ViewSettings s = ToViewSettings(outline);
+                outline.onto.empty()
+                    ? (mount == fcu::Mount::Wall && outline.window != "rectilinear" ? "lookup" : "source")
+                    : outline.onto,
+                "--onto");
+            fcu::ViewSettings s = ToViewSettings(outline);
             fcu::ViewSettings asPtz = s;
-            asPtz.view = fcu::View::Ptz; // the outline's window takes every PTZ option
-            NoteIneffective(outline, asPtz, "--view");
+            // the outline's window takes every PTZ option, or every rectilinear one
+            asPtz.view = outline.window == "rectilinear" ? fcu::View::Rectilinear : fcu::View::Ptz;
+            NoteIneffective(outline, asPtz, "--window");
+            s.view = asPtz.view;
             fcu::RunOutline(s, onto, outline.input, outline.output);
         } else if (pointCmd->parsed()) {
             fcu::SetQuiet(point.quiet);
@@ -668,6 +753,12 @@ int main(int argc, char **argv)
             s.size = OptionalSize(point.size);
             s.input = point.input;
             s.json = point.json;
+            {
+                RawOptions p = point;
+                p.view = "rectilinear";
+                p.rect = "0,1,0,1"; // read from s.rect; the view's settings need a rectangle that parses
+                s.view = ToViewSettings(p);
+            }
             fcu::RunPoint(s);
         } else if (infoCmd->parsed()) {
             fcu::SetQuiet(info.quiet);

@@ -25,6 +25,8 @@ const ViewEntry kViews[] = {
     {View::Pano180, "pano180", FCU_MODE_PANO180},
     {View::Lookup, "lookup", FCU_MODE_REMAP},
     {View::Ptz, "ptz", FCU_MODE_PTZ},
+    // No view mode code: a request of its own (QmAlgo_FCU_ProcessRectilinear).
+    {View::Rectilinear, "rectilinear", -1},
 };
 
 std::string Quote(const std::string &text)
@@ -95,7 +97,7 @@ View ParseView(const std::string &name, const char *option)
         if (name == e.name)
             return e.view;
     throw UsageError(std::string(option) + " " + Quote(name) +
-                     ": unknown view (choose source, pano360, pano180, lookup or ptz)");
+                     ": unknown view (choose source, pano360, pano180, lookup, ptz or rectilinear)");
 }
 
 const char *ViewName(View view)
@@ -164,7 +166,10 @@ PointView ParsePointView(const std::string &name, const char *option)
         return PointView::Pano360;
     if (name == "lookup")
         return PointView::Lookup;
-    throw UsageError(std::string(option) + " " + Quote(name) + ": unknown view (choose fisheye, pano360 or lookup)");
+    if (name == "rectilinear")
+        return PointView::Rectilinear;
+    throw UsageError(std::string(option) + " " + Quote(name) +
+                     ": unknown view (choose fisheye, pano360, lookup or rectilinear)");
 }
 
 const char *PointViewName(PointView view)
@@ -176,6 +181,8 @@ const char *PointViewName(PointView view)
         return "pano360";
     case PointView::Lookup:
         return "lookup";
+    case PointView::Rectilinear:
+        return "rectilinear";
     }
     return "?";
 }
@@ -188,6 +195,7 @@ int32_t PointViewCode(PointView view)
     case PointView::Pano360:
         return FCU_MODE_PANO360;
     case PointView::Lookup:
+    case PointView::Rectilinear:
         return FCU_MODE_REMAP;
     }
     return FCU_MODE_REMAP;
@@ -333,6 +341,71 @@ FCU_PROC_PARAM_S MakeRequest(const ViewSettings &s, View view)
     req.iOutline = 0;
     req.f32Angle = s.angle;
     req.iSizeMode = s.maxWindow ? FCU_SIZE_MODE_MAX : 0;
+    return req;
+}
+
+namespace {
+
+struct LensEntry {
+    int32_t lens;
+    const char *name;
+};
+
+const LensEntry kLenses[] = {
+    {FCU_LENS_EQUIDISTANT, "equidistant"},
+    {FCU_LENS_EQUISOLID, "equisolid"},
+    {FCU_LENS_STEREOGRAPHIC, "stereographic"},
+    {FCU_LENS_ORTHOGRAPHIC, "orthographic"},
+};
+
+} // namespace
+
+RectilinearSettings ParseLens(const std::string &text, RectilinearSettings into)
+{
+    const std::vector<std::string> parts = Split(text, ':');
+    const LensEntry *found = nullptr;
+    for (const LensEntry &e : kLenses)
+        if (parts[0] == e.name)
+            found = &e;
+    if (found == nullptr || parts.size() > 2)
+        throw UsageError("--lens " + Quote(text) +
+                         ": unknown lens (choose equidistant, equisolid, stereographic or orthographic, "
+                         "optionally with :FOV, the degrees across the circle)");
+    into.lens = found->lens;
+    into.lensFov = 180.0f;
+    if (parts.size() == 2) {
+        const std::optional<float> fov = ToFloat(parts[1]);
+        if (!fov || !(*fov > 0.0f && *fov <= 360.0f))
+            throw UsageError("--lens " + Quote(text) + ": the field of view must be above 0 and at most 360 degrees");
+        into.lensFov = *fov;
+    }
+    return into;
+}
+
+const char *LensName(int32_t lens)
+{
+    for (const LensEntry &e : kLenses)
+        if (e.lens == lens)
+            return e.name;
+    return "?";
+}
+
+FCU_RECTILINEAR_S MakeRectilinearRequest(const ViewSettings &s)
+{
+    if ((s.outSize.width & 1) != 0 || (s.outSize.height & 1) != 0)
+        throw UsageError("--out-size " + std::to_string(s.outSize.width) + "x" + std::to_string(s.outSize.height) +
+                         ": a rectilinear view has even sides");
+    FCU_RECTILINEAR_S req{};
+    req.iMountType = MountCode(s.mount);
+    req.iChannel = s.channel;
+    req.iLens = s.rectilinear.lens;
+    req.f32LensFov = s.rectilinear.lensFov;
+    req.f32Pan = s.rectilinear.pan;
+    req.f32Tilt = s.rectilinear.tilt;
+    req.f32Roll = s.rectilinear.roll;
+    req.f32HFov = s.rectilinear.hfov;
+    req.iOutWidth = s.outSize.width;
+    req.iOutHeight = s.outSize.height;
     return req;
 }
 

@@ -17,7 +17,7 @@
 
 namespace fcu {
 
-enum class View { Source, Pano360, Pano180, Lookup, Ptz };
+enum class View { Source, Pano360, Pano180, Lookup, Ptz, Rectilinear };
 enum class Mount { Ceiling, Desktop, Wall };
 
 // Names as given on the command line (checked by CLI::IsMember first).
@@ -34,7 +34,7 @@ bool IsTableView(View view);
 
 // The views of the point conversions: the fisheye frame, the 360-degree
 // panorama and the lookup-table view.
-enum class PointView { Fisheye, Pano360, Lookup };
+enum class PointView { Fisheye, Pano360, Lookup, Rectilinear };
 PointView ParsePointView(const std::string &name, const char *option);
 const char *PointViewName(PointView view);
 int32_t PointViewCode(PointView view);
@@ -108,6 +108,21 @@ struct EncoderSettings {
 
 // Everything a corrected view of a frame is made with: the request fields
 // of FCU_PROC_PARAM_S, the configuration and the colour range.
+// The rectilinear view's lens and direction (degrees).
+struct RectilinearSettings {
+    int32_t lens = FCU_LENS_EQUIDISTANT;
+    float lensFov = 180.0f;
+    float pan = 0.0f;
+    float tilt = 45.0f;
+    float roll = 0.0f;
+    float hfov = 90.0f;
+};
+
+// "equidistant:180" (the field may be left out: 180) as a lens model and
+// its field of view; throws a UsageError naming --lens.
+RectilinearSettings ParseLens(const std::string &text, RectilinearSettings into);
+const char *LensName(int32_t lens);
+
 struct ViewSettings {
     View view = View::Pano360;
     Mount mount = Mount::Ceiling;
@@ -124,10 +139,14 @@ struct ViewSettings {
     PictureSettings picture;
     std::optional<OutputFormat> format; // --format
     EncoderSettings encoder;
+    RectilinearSettings rectilinear;
 };
 
 // The request of a view of the settings.
 FCU_PROC_PARAM_S MakeRequest(const ViewSettings &s, View view);
+// The rectilinear request of the settings (--out-size gives its size: even
+// sides, checked here with a UsageError).
+FCU_RECTILINEAR_S MakeRectilinearRequest(const ViewSettings &s);
 
 } // namespace fcu
 
