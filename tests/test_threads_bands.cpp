@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../tools/fcu/thread_pool.h"
@@ -152,13 +153,83 @@ std::vector<uint8_t> Source(int32_t iW, int32_t iH)
 
 // The return codes and bytes of the whole plan on a fresh handle with the
 // executor set before Init (so that Init's tables are built in bands too).
+// Three paths: the contiguous images of QmAlgo_FCU_Process; the same plan
+// through QmAlgo_FCU_ProcessFrame from and into padded NV12 frames (their
+// padding, filled beforehand, must come back as it was, so the whole buffer
+// is compared); the rectilinear plan through QmAlgo_FCU_ProcessRectilinear
+// into padded I420 and NV12 frames.
+enum class Path { kImage, kFrameNv12, kRect };
+
 struct Rendered {
     int32_t iInit = 0;
     std::vector<int32_t> aiRet;
     std::vector<std::vector<uint8_t>> views;
 };
 
-Rendered Render(const Config &c, Exec e, int32_t iThreads)
+// Rectilinear requests of every mount, lens and a turned view, at sizes that
+// are not multiples of the band count.
+const std::vector<FCU_RECTILINEAR_S> &RectPlan()
+{
+    static const std::vector<FCU_RECTILINEAR_S> s_plan = [] {
+        struct R {
+            int32_t iMount, iChannel, iLens;
+            float fLensFov, fPan, fTilt, fRoll, fHFov;
+            int32_t w, h;
+        };
+        const R rs[] = {
+            {FCU_MOUNT_CEILING, 0, FCU_LENS_EQUIDISTANT, 180.0f, 30.0f, 40.0f, 0.0f, 60.0f, 320, 240},
+            {FCU_MOUNT_CEILING, 1, FCU_LENS_EQUISOLID, 200.0f, 200.0f, 70.0f, 12.0f, 90.0f, 334, 182},
+            {FCU_MOUNT_DESKTOP, 2, FCU_LENS_STEREOGRAPHIC, 190.0f, 95.0f, 55.0f, -20.0f, 75.0f, 258, 258},
+            {FCU_MOUNT_WALL, 3, FCU_LENS_ORTHOGRAPHIC, 180.0f, -15.0f, 20.0f, 0.0f, 100.0f, 402, 226},
+        };
+        std::vector<FCU_RECTILINEAR_S> v;
+        for (const R &r : rs) {
+            FCU_RECTILINEAR_S q{};
+            q.iMountType = r.iMount;
+            q.iChannel = r.iChannel;
+            q.iLens = r.iLens;
+            q.f32LensFov = r.fLensFov;
+            q.f32Pan = r.fPan;
+            q.f32Tilt = r.fTilt;
+            q.f32Roll = r.fRoll;
+            q.f32HFov = r.fHFov;
+            q.iOutWidth = r.w;
+            q.iOutHeight = r.h;
+            v.push_back(q);
+        }
+        return v;
+    }();
+    return s_plan;
+}
+
+// A frame of w x h in its own buffer, rows padded (odd paddings, so that no
+// stride is a multiple of anything a band might assume).
+struct PaddedFrame {
+    std::vector<uint8_t> buf;
+    FCU_FRAME_S f{};
+
+    PaddedFrame(int32_t iFormat, int32_t w, int32_t h, uint8_t u8Fill)
+    {
+        const int32_t wc = (w + 1) >> 1;
+        const int32_t hc = (h + 1) >> 1;
+        const bool bNv12 = iFormat == FCU_FORMAT_NV12;
+        f.iFormat = iFormat;
+        f.iWidth = w;
+        f.iHeight = h;
+        f.aiStride[0] = w + 13;
+        f.aiStride[1] = (bNv12 ? 2 * wc : wc) + 7;
+        f.aiStride[2] = bNv12 ? 0 : wc + 5;
+        const size_t uY = static_cast<size_t>(f.aiStride[0]) * h;
+        const size_t uC = static_cast<size_t>(f.aiStride[1]) * hc;
+        const size_t uV = static_cast<size_t>(f.aiStride[2]) * hc;
+        buf.assign(uY + uC + uV, u8Fill);
+        f.apu8Plane[0] = buf.data();
+        f.apu8Plane[1] = buf.data() + uY;
+        f.apu8Plane[2] = bNv12 ? nullptr : buf.data() + uY + uC;
+    }
+};
+
+Rendered Render(const Config &c, Exec e, int32_t iThreads, Path path = Path::kImage)
 {
     Rendered r;
     const std::vector<uint8_t> src = Source(c.iW, c.iH);
@@ -166,6 +237,38 @@ Rendered Render(const Config &c, Exec e, int32_t iThreads)
     EXPECT_EQ(0, SetExec(h.Get(), e, iThreads));
     r.iInit = h.Init(c.iW, c.iH, c.af32Rect, 1);
     if (r.iInit != 0) {
+        return r;
+    }
+    if (path != Path::kImage) {
+        // The same source bytes as a padded NV12 frame.
+        PaddedFrame stSrc(FCU_FORMAT_NV12, c.iW, c.iH, 0);
+        for (size_t i = 0; i < stSrc.buf.size(); i++) {
+            stSrc.buf[i] = src[i % src.size()];
+        }
+        if (path == Path::kRect) {
+            for (const FCU_RECTILINEAR_S &q : RectPlan()) {
+                for (int32_t iFormat : {FCU_FORMAT_I420, FCU_FORMAT_NV12}) {
+                    PaddedFrame stDst(iFormat, q.iOutWidth, q.iOutHeight, 0xA5);
+                    r.aiRet.push_back(QmAlgo_FCU_ProcessRectilinear(h.Get(), &stSrc.f, &q, &stDst.f));
+                    r.views.push_back(stDst.buf);
+                }
+            }
+            return r;
+        }
+        for (const Request &q : Plan()) {
+            const FCU_PROC_PARAM_S stReq = RequestOf(q);
+            FCU_VIEW_SIZE_S stSize{};
+            const int32_t iSize = QmAlgo_FCU_GetViewSize(h.Get(), &stReq, &stSize);
+            EXPECT_EQ(0, iSize);
+            if (iSize != 0) {
+                r.aiRet.push_back(iSize);
+                r.views.emplace_back();
+                continue;
+            }
+            PaddedFrame stDst(FCU_FORMAT_NV12, stSize.iWidth, stSize.iHeight, 0xA5);
+            r.aiRet.push_back(QmAlgo_FCU_ProcessFrame(h.Get(), &stSrc.f, &stReq, &stDst.f));
+            r.views.push_back(stDst.buf);
+        }
         return r;
     }
     std::vector<uint8_t> out(static_cast<size_t>(c.iW) * c.iH * 4 + (1 << 20));
@@ -203,13 +306,20 @@ const Config kConfigs[] = {
     {"large", 1760, 1760, {0, 1, 0, 1}, true},
 };
 
-class ThreadsBands : public testing::TestWithParam<Config> {};
+struct PathCase {
+    Path path;
+    const char *pcName;
+};
+
+class ThreadsBands : public testing::TestWithParam<std::tuple<Config, PathCase>> {};
 
 TEST_P(ThreadsBands, EveryBandCountAndOrderGivesTheSingleThreadBytes)
 {
-    const Config &c = GetParam();
-    const Rendered want = Render(c, Exec::kNone, 1);
+    const Config &c = std::get<0>(GetParam());
+    const Path path = std::get<1>(GetParam()).path;
+    const Rendered want = Render(c, Exec::kNone, 1, path);
     ASSERT_EQ(0, want.iInit);
+    ASSERT_FALSE(want.aiRet.empty());
     for (size_t i = 0; i < want.aiRet.size(); i++) {
         ASSERT_EQ(0, want.aiRet[i]) << "request " << i;
     }
@@ -219,15 +329,23 @@ TEST_P(ThreadsBands, EveryBandCountAndOrderGivesTheSingleThreadBytes)
             if (c.bFew && (e == Exec::kInline || (e == Exec::kReverse) != (n == 7) || n < 3)) {
                 continue; // reversed at 7 bands, the pool at 3 and 16
             }
-            ExpectSame(want, Render(c, e, n),
+            ExpectSame(want, Render(c, e, n, path),
                        std::string(c.pcName) + " executor " + std::to_string(static_cast<int>(e)) + " bands " +
                            std::to_string(n));
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Configs, ThreadsBands, testing::ValuesIn(kConfigs),
-                         [](const testing::TestParamInfo<Config> &i) { return std::string(i.param.pcName); });
+const PathCase kPaths[] = {
+    {Path::kImage, "image"},
+    {Path::kFrameNv12, "frame_nv12_padded"},
+    {Path::kRect, "rectilinear"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Configs, ThreadsBands, testing::Combine(testing::ValuesIn(kConfigs), testing::ValuesIn(kPaths)),
+                         [](const testing::TestParamInfo<std::tuple<Config, PathCase>> &i) {
+                             return std::string(std::get<0>(i.param).pcName) + "_" + std::get<1>(i.param).pcName;
+                         });
 
 // The real pool at its own band count (several bands per thread), as fcu and
 // the benchmarks use it.
@@ -274,6 +392,60 @@ TEST(ThreadsBandsExec, SkippedOrRepeatedTasksFailTheCall)
             } else {
                 EXPECT_EQ(FCU_ERR_EXEC, iRet) << i << " executor " << static_cast<int>(e);
             }
+        }
+    }
+}
+
+// The frame entry points hand their rows to the executor as well: every
+// frame view (from and into padded NV12 frames) and every rectilinear view
+// fails when a task is dropped or repeated, and renders the single-threaded
+// bytes with a good executor on the same handle afterwards.
+TEST(ThreadsBandsExec, FrameAndRectilinearViewsFailOnSkippedOrRepeatedTasks)
+{
+    const Config &c = kConfigs[1];
+    BandCount bands;
+    const Rendered wantFrame = Render(c, Exec::kNone, 1, Path::kFrameNv12);
+    const Rendered wantRect = Render(c, Exec::kNone, 1, Path::kRect);
+    const std::vector<uint8_t> src = Source(c.iW, c.iH);
+    PaddedFrame stSrc(FCU_FORMAT_NV12, c.iW, c.iH, 0);
+    for (size_t i = 0; i < stSrc.buf.size(); i++) {
+        stSrc.buf[i] = src[i % src.size()];
+    }
+    fcu_test::Handle h(1);
+    ASSERT_EQ(0, h.Init(c.iW, c.iH, c.af32Rect, 1));
+    for (size_t i = 0; i < Plan().size(); i++) {
+        const FCU_PROC_PARAM_S stReq = RequestOf(Plan()[i]);
+        FCU_VIEW_SIZE_S stSize{};
+        ASSERT_EQ(0, QmAlgo_FCU_GetViewSize(h.Get(), &stReq, &stSize)) << i;
+        for (Exec e : {Exec::kDropLast, Exec::kFirstTwice, Exec::kInline}) {
+            PaddedFrame stDst(FCU_FORMAT_NV12, stSize.iWidth, stSize.iHeight, 0xA5);
+            ASSERT_EQ(0, SetExec(h.Get(), e, 3));
+            const int32_t iRet = QmAlgo_FCU_ProcessFrame(h.Get(), &stSrc.f, &stReq, &stDst.f);
+            if (e == Exec::kInline) {
+                ASSERT_EQ(0, iRet) << i;
+                EXPECT_TRUE(stDst.buf == wantFrame.views[i]) << i;
+            } else if (Plan()[i].iMode == 0x500) {
+                EXPECT_EQ(0, iRet) << "the source copy is not banded";
+            } else {
+                EXPECT_EQ(FCU_ERR_EXEC, iRet) << i << " executor " << static_cast<int>(e);
+            }
+        }
+    }
+    size_t k = 0;
+    for (const FCU_RECTILINEAR_S &q : RectPlan()) {
+        for (int32_t iFormat : {FCU_FORMAT_I420, FCU_FORMAT_NV12}) {
+            for (Exec e : {Exec::kDropLast, Exec::kFirstTwice, Exec::kInline}) {
+                PaddedFrame stDst(iFormat, q.iOutWidth, q.iOutHeight, 0xA5);
+                ASSERT_EQ(0, SetExec(h.Get(), e, 3));
+                const int32_t iRet = QmAlgo_FCU_ProcessRectilinear(h.Get(), &stSrc.f, &q, &stDst.f);
+                if (e == Exec::kInline) {
+                    ASSERT_EQ(0, iRet) << k;
+                    EXPECT_TRUE(stDst.buf == wantRect.views[k]) << k;
+                } else {
+                    EXPECT_EQ(FCU_ERR_EXEC, iRet) << k << " executor " << static_cast<int>(e);
+                }
+            }
+            k++;
         }
     }
 }
