@@ -124,7 +124,14 @@ typedef struct FCU_IMAGE_S {
     uint8_t *pu8V;   /* second chroma plane */
 } FCU_IMAGE_S;
 
-/* Configuration of QmAlgo_FCU_Init and QmAlgo_FCU_Ctrl. */
+/* Configuration of QmAlgo_FCU_Init and QmAlgo_FCU_Ctrl.
+ * The rectangle may reach beyond 0..1 (a circle cut off by the frame), but
+ * both calls refuse with FCU_ERR_PARAM, leaving the handle as it was, a
+ * rectangle with an edge that is not a finite number, a right edge left of
+ * the left one or a bottom above the top, or one without a part inside the
+ * frame in either direction. An empty rectangle (equal left and right, or
+ * equal top and bottom) is taken by Init as the whole frame; Ctrl keeps it
+ * as given, and its empty side must then lie at 0 <= edge < 1. */
 typedef struct FCU_INIT_PARAM_S {
     int32_t iReserved;   /* stored, not used */
     int32_t iSrcWidth;   /* source frame width, 1..10240 */
@@ -230,7 +237,11 @@ FCU_API int32_t QmAlgo_FCU_GetVersion(void);
 /* Fills the geometry of a configured handle. 0, or FCU_ERR_NULLPTR. */
 FCU_API int32_t QmAlgo_FCU_GetGeometry(void *pvHandle, FCU_GEOMETRY_S *pstGeometry);
 
-/* Frames, points and outlines. */
+/* Frames, points and outlines. QmAlgo_FCU_Point_Transform writes *pstOut only
+ * when it returns 0, and only a finite point; a result that would not be
+ * finite is refused with FCU_ERR_PARAM. QmAlgo_FCU_CorrectPoint returns 0 on
+ * valid pointers and gives the point back unchanged when its correction
+ * would not be finite. */
 FCU_API int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_PARAM_S *pstReq,
                                    FCU_PROC_OUT_S *pstOut);
 FCU_API int32_t QmAlgo_FCU_Point_Transform(void *pvHandle, const FCU_POINT_PARAM_S *pstReq,
