@@ -129,7 +129,9 @@ typedef struct FCU_IMAGE_S {
  * both calls refuse with FCU_ERR_PARAM, leaving the handle as it was, a
  * rectangle with an edge that is not a finite number, a right edge left of
  * the left one or a bottom above the top, or one without a part inside the
- * frame in either direction. An empty rectangle (equal left and right, or
+ * frame in either direction; the working frame moves the left and top
+ * edges inwards by a few thousandths, and a rectangle whose crop window
+ * then starts past the last column or row is refused too. An empty rectangle (equal left and right, or
  * equal top and bottom) is taken by Init as the whole frame; Ctrl keeps it
  * as given, and its empty side must then lie at 0 <= edge < 1. */
 typedef struct FCU_INIT_PARAM_S {

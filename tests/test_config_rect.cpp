@@ -42,6 +42,10 @@ const RectCase kMeaningless[] = {
     {"above_the_frame", {0, 1, -2, -0.5f}},
     {"empty_but_nan", {0.5f, 0.5f, kNaN, kNaN}},
     {"empty_but_infinite", {kInf, kInf, 0, 1}},
+    // Overlapping as given, but the working frame nudges the edge past the
+    // last row (elliptic: top + 0.003) or column (circular: left + 0.0005).
+    {"top_pushed_past_last_row", {0.2f, 0.8f, 0.998f, 1.5f}},
+    {"left_pushed_past_last_column", {0.9998f, 1.9998f, 0, 1}},
 };
 
 // Accepted by both: the rectangle overlaps the frame, however far it reaches.

@@ -40,3 +40,17 @@ int32_t FCU_CheckConfigRect(const FCU_INIT_PARAM_S *pstParam, FCU_CALLER_E eCall
     }
     return 0;
 }
+
+int32_t FCU_CheckCropStart(FCU_CONTEXT_S *pstTry)
+{
+    const int32_t iRet = FCU_CalcCropWindow(pstTry);
+
+    if (iRet != 0) {
+        return iRet;
+    }
+    if (pstTry->iCropX < 0 || pstTry->iCropX >= pstTry->stParam.iSrcWidth || pstTry->iCropY < 0 ||
+        pstTry->iCropY >= pstTry->stParam.iSrcHeight) {
+        return FCU_ERR_PARAM;
+    }
+    return 0;
+}

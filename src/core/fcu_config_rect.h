@@ -18,4 +18,10 @@
  * frame. */
 int32_t FCU_CheckConfigRect(const FCU_INIT_PARAM_S *pstParam, FCU_CALLER_E eCaller);
 
+/* 0, or FCU_ERR_PARAM when the crop window of a derived working frame would
+ * start outside the frame: the working frame nudges the left and top edges
+ * inwards, so an edge a few thousandths below 1 can still end up past the
+ * last column or row. Derives the crop window of the copy it is given. */
+int32_t FCU_CheckCropStart(FCU_CONTEXT_S *pstTry);
+
 #endif /* FCU_CONFIG_RECT_H */
