@@ -44,10 +44,11 @@ FCU_INIT_PARAM_S ReadRecord(Input &in, const FCU_INIT_PARAM_S &prev)
     st.iReserved = in.U8();
     if (!(u8Keep & 1)) {
         // Mostly small frames, so that a table build stays cheap.
-        st.iSrcWidth = in.Small(1, 192);
-        st.iSrcHeight = (u8Keep & 2) ? st.iSrcWidth : in.Small(1, 192);
+        st.iSrcWidth = in.Small(1, 128);
+        st.iSrcHeight = (u8Keep & 2) ? st.iSrcWidth : in.Small(1, 128);
     }
-    st.iTableMode = (u8Keep & 4) ? in.Small(-1, 3) : (u8Keep & 8 ? 1 : 2);
+    // Tables in a quarter of the records: each build costs far more than a check.
+    st.iTableMode = (u8Keep & 4) ? in.Small(-1, 3) : ((u8Keep & 0x18) == 0x18 ? 1 : 2);
     st.f32Left = in.Fraction();
     st.f32Right = in.Fraction();
     st.f32Top = in.Fraction();
