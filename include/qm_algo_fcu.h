@@ -239,7 +239,11 @@ FCU_API int32_t QmAlgo_FCU_GetVersion(void);
 /* Fills the geometry of a configured handle. 0, or FCU_ERR_NULLPTR. */
 FCU_API int32_t QmAlgo_FCU_GetGeometry(void *pvHandle, FCU_GEOMETRY_S *pstGeometry);
 
-/* Frames, points and outlines. QmAlgo_FCU_Point_Transform writes *pstOut only
+/* Frames, points and outlines. A refused frame request writes no byte of the
+ * result, with one exception: a PTZ window that does not fit the circle is
+ * rendered from the nearest position that does and reported with
+ * FCU_ERR_PARAM. The result record's plane pointers (and for a PTZ view its
+ * size) may hold the view's placement after a refusal. QmAlgo_FCU_Point_Transform writes *pstOut only
  * when it returns 0, and only a finite point; a result that would not be
  * finite is refused with FCU_ERR_PARAM. QmAlgo_FCU_CorrectPoint returns 0 on
  * valid pointers and gives the point back unchanged when its correction
