@@ -9,6 +9,8 @@ using namespace fcu_fuzz;
 
 namespace {
 
+constexpr int32_t kTableSideMax = 2048;
+
 bool Finite4(const FCU_INIT_PARAM_S &p)
 {
     return std::isfinite(p.f32Left) && std::isfinite(p.f32Right) && std::isfinite(p.f32Top) &&
@@ -35,6 +37,16 @@ bool RectMeaningless(const FCU_INIT_PARAM_S &p, bool bInit)
         return !(lo < 1.0f && hi > 0.0f);
     };
     return bad(p.f32Left, p.f32Right) || bad(p.f32Top, p.f32Bottom);
+}
+
+// A record whose working frame may reach thousands of pixels: a table build
+// for it takes seconds under the sanitizers, long enough to count as a hang.
+bool MayBeLarge(const FCU_INIT_PARAM_S &st)
+{
+    const double d64W = std::fabs(static_cast<double>(st.f32Right) - static_cast<double>(st.f32Left));
+    const double d64H = std::fabs(static_cast<double>(st.f32Bottom) - static_cast<double>(st.f32Top));
+    return st.iSrcWidth > kTableSideMax || st.iSrcHeight > kTableSideMax ||
+           !(d64W * st.iSrcWidth <= kTableSideMax) || !(d64H * st.iSrcHeight <= kTableSideMax);
 }
 
 FCU_INIT_PARAM_S ReadRecord(Input &in, const FCU_INIT_PARAM_S &prev)
@@ -114,11 +126,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t uSize)
     FCU_INIT_PARAM_S prev{};
     prev.iSrcWidth = 64;
     prev.iSrcHeight = 64;
+    bool bHasTables = false;
 
     const int iCalls = 1 + in.U8() % 4;
     for (int c = 0; c < iCalls && in.Left() > 0; c++) {
         const bool bInit = c == 0 || (in.U8() & 1);
         FCU_INIT_PARAM_S st = ReadRecord(in, prev);
+        // Large working frames are fuzzed without tables (Ctrl: without a
+        // rebuild, which would build them for a handle that has them).
+        if (MayBeLarge(st)) {
+            if (bInit && st.iTableMode == 1) {
+                st.iTableMode = 0;
+            }
+            if (!bInit && st.iTableMode == 2 && bHasTables) {
+                st.iTableMode = 0;
+            }
+        }
         FCU_GEOMETRY_S before;
         FCU_PROMISE(QmAlgo_FCU_GetGeometry(pv, &before) == 0);
         const FCU_INIT_PARAM_S stCopy = st;
@@ -139,6 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t uSize)
         // Ctrl succeeds on an unconfigured handle only when it rebuilds
         // everything, which configures it.
         FCU_PROMISE(iRet == 0);
+        if (bInit) {
+            bHasTables = st.iTableMode == 1;
+        }
         CheckGeometry(pv, st);
         MapPoints(in, pv);
         prev = st;
