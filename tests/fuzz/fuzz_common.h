@@ -19,19 +19,19 @@
 #include "qm_algo_fcu.h"
 
 // A broken promise of the header is a finding like a sanitizer report.
-#define FCU_PROMISE(cond)                                                                                   \
-    do {                                                                                                    \
-        if (!(cond)) {                                                                                      \
-            std::fprintf(stderr, "broken promise at %s:%d: %s\n", __FILE__, __LINE__, #cond);               \
-            std::abort();                                                                                   \
-        }                                                                                                   \
+#define FCU_PROMISE(cond)                                                                                              \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            std::fprintf(stderr, "broken promise at %s:%d: %s\n", __FILE__, __LINE__, #cond);                          \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (0)
 
 namespace fcu_fuzz {
 
 // Consumes the fuzzer's bytes front to back; past the end every value is 0.
 class Input {
-public:
+  public:
     Input(const uint8_t *p, size_t n) : p_(p), n_(n) {}
 
     size_t Left() const { return n_; }
@@ -65,10 +65,10 @@ public:
     // any bit pattern.
     float Fraction()
     {
-        static const float kTable[] = {0.0f,   0.5f,   1.0f,   0.25f,   0.75f,   0.1f,     0.9f,     0.999f,
-                                       0.001f, -0.5f,  1.5f,   -0.0f,   0.3f,    0.6f,     2.0f,     -1.0f,
-                                       1e10f,  -1e10f, 1e30f,  -1e30f,  3e38f,   -3e38f,   1e-30f,   0.125f,
-                                       0.13f,  0.31f,  1.7f,   0.0001f, 0.9999f, 1.00001f, 0.49999f, 0.0005f};
+        static const float kTable[] = {0.0f,   0.5f,   1.0f,  0.25f,   0.75f,   0.1f,     0.9f,     0.999f,
+                                       0.001f, -0.5f,  1.5f,  -0.0f,   0.3f,    0.6f,     2.0f,     -1.0f,
+                                       1e10f,  -1e10f, 1e30f, -1e30f,  3e38f,   -3e38f,   1e-30f,   0.125f,
+                                       0.13f,  0.31f,  1.7f,  0.0001f, 0.9999f, 1.00001f, 0.49999f, 0.0005f};
         const uint8_t b = U8();
         if (b < 0xC0) {
             return kTable[b % (sizeof kTable / sizeof kTable[0])];
@@ -110,14 +110,14 @@ public:
         return I32();
     }
 
-private:
+  private:
     const uint8_t *p_;
     size_t n_;
 };
 
 // Every view mode code the header lists, and one code it does not.
-inline const int32_t kViewModes[] = {0x500, 0x1000, 0x40000, 0x100,  0x50000, 0x200, 0x2000,
-                                     0x10000, 0x300, 0x3000,  0x20000, 0x700,  0x12345};
+inline const int32_t kViewModes[] = {0x500,   0x1000, 0x40000, 0x100,   0x50000, 0x200,  0x2000,
+                                     0x10000, 0x300,  0x3000,  0x20000, 0x700,   0x12345};
 inline const int32_t kMounts[] = {FCU_MOUNT_WALL, FCU_MOUNT_DESKTOP, FCU_MOUNT_CEILING, 0, 4};
 
 inline bool IsOneOf(int32_t v, std::initializer_list<int32_t> l)
@@ -139,11 +139,23 @@ inline bool SameBits(const void *a, const void *b, size_t n)
 inline int32_t ViewFlagOf(int32_t iMode)
 {
     switch (iMode) {
-    case 0x500: case 0x1000: case 0x40000: return FCU_VIEW_SOURCE;
-    case 0x100: case 0x50000: return FCU_VIEW_PTZ;
-    case 0x200: case 0x2000: case 0x10000: return FCU_VIEW_PANO180;
-    case 0x300: case 0x3000: case 0x20000: return FCU_VIEW_PANO360;
-    default: return FCU_VIEW_REMAP;
+    case 0x500:
+    case 0x1000:
+    case 0x40000:
+        return FCU_VIEW_SOURCE;
+    case 0x100:
+    case 0x50000:
+        return FCU_VIEW_PTZ;
+    case 0x200:
+    case 0x2000:
+    case 0x10000:
+        return FCU_VIEW_PANO180;
+    case 0x300:
+    case 0x3000:
+    case 0x20000:
+        return FCU_VIEW_PANO360;
+    default:
+        return FCU_VIEW_REMAP;
     }
 }
 

@@ -45,8 +45,8 @@ bool MayBeLarge(const FCU_INIT_PARAM_S &st)
 {
     const double d64W = std::fabs(static_cast<double>(st.f32Right) - static_cast<double>(st.f32Left));
     const double d64H = std::fabs(static_cast<double>(st.f32Bottom) - static_cast<double>(st.f32Top));
-    return st.iSrcWidth > kTableSideMax || st.iSrcHeight > kTableSideMax ||
-           !(d64W * st.iSrcWidth <= kTableSideMax) || !(d64H * st.iSrcHeight <= kTableSideMax);
+    return st.iSrcWidth > kTableSideMax || st.iSrcHeight > kTableSideMax || !(d64W * st.iSrcWidth <= kTableSideMax) ||
+           !(d64H * st.iSrcHeight <= kTableSideMax);
 }
 
 FCU_INIT_PARAM_S ReadRecord(Input &in, const FCU_INIT_PARAM_S &prev)

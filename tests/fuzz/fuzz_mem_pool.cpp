@@ -20,7 +20,7 @@ struct State {
     uint64_t u64FailMask = 0;         // call k fails when bit k % 64 is set
     int32_t iCalls = 0;
     int32_t iUser = 0;
-    bool bReenter = false;            // Alloc tries to replace the configuration
+    bool bReenter = false; // Alloc tries to replace the configuration
     bool bReenterRefused = true;
     int32_t aiLockDepth[kMaxDesc] = {};
     int32_t iNullLockDepth = 0; // pools with lock functions but no lock object
@@ -123,10 +123,18 @@ QM_MEM_POOL_DESC_S ReadDesc(Input &in, int i)
     d.iPoolID = (b & 0x40) ? in.Small(-1, 15) : i % QM_MEM_POOL_CLASSES;
     const int64_t i64Min = d.iPoolID >= 0 && d.iPoolID <= 14 ? int64_t{4096} << d.iPoolID : 4096;
     switch (in.U8() % 5) {
-    case 0: d.iBlkSize = static_cast<int32_t>(i64Min - 1); break;
-    case 1: d.iBlkSize = static_cast<int32_t>(i64Min * 2 > INT32_MAX ? INT32_MAX : i64Min * 2); break;
-    case 2: d.iBlkSize = in.I32(); break;
-    default: d.iBlkSize = static_cast<int32_t>(i64Min); break;
+    case 0:
+        d.iBlkSize = static_cast<int32_t>(i64Min - 1);
+        break;
+    case 1:
+        d.iBlkSize = static_cast<int32_t>(i64Min * 2 > INT32_MAX ? INT32_MAX : i64Min * 2);
+        break;
+    case 2:
+        d.iBlkSize = in.I32();
+        break;
+    default:
+        d.iBlkSize = static_cast<int32_t>(i64Min);
+        break;
     }
     d.iReserved = in.U8();
     const uint8_t l = in.U8() % 6;

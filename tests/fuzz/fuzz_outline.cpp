@@ -48,10 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t uSize)
     FCU_PROMISE(IsOneOf(iRet, {0, FCU_ERR_PARAM, FCU_ERR_NULLPTR, FCU_ERR_NOMEM}));
     FCU_PROMISE(SameBits(&q, &qCopy, sizeof q));
     FCU_PROMISE(img.iWidth == -1 && img.iHeight == -1 && img.pu8Y == nullptr);
-    const bool bUntouched = SameBits(&stLine, &stLineCopy, sizeof stLine) &&
-                            std::all_of(buf.begin(), buf.end(), [](const FCU_POINTF_S &p) {
-                                return SameBits(&p, &kMarkPt, sizeof p);
-                            });
+    const bool bUntouched =
+        SameBits(&stLine, &stLineCopy, sizeof stLine) &&
+        std::all_of(buf.begin(), buf.end(), [](const FCU_POINTF_S &p) { return SameBits(&p, &kMarkPt, sizeof p); });
     if (iRet != 0 || !kConfigs[iCfg].bCtrl) {
         // Refused, or a handle never controlled (outlines not served yet).
         FCU_PROMISE(bUntouched);

@@ -145,8 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t uSize)
     const int64_t i64OffV =
         i64OffU + (iFlag == FCU_VIEW_SOURCE ? i64Luma / 4 : static_cast<int64_t>((w + 1) >> 1) * ((h + 1) >> 1));
     auto offset = [&](const uint8_t *p) {
-        return p == nullptr ? INT64_MIN
-                            : static_cast<int64_t>(reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(dst.data()));
+        return p == nullptr
+                   ? INT64_MIN
+                   : static_cast<int64_t>(reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(dst.data()));
     };
     const bool bPlaced = img.pu8Y == dst.data() && offset(img.pu8U) == i64OffU && offset(img.pu8V) == i64OffV;
     if (pstSrc == nullptr || bNullOut) {
