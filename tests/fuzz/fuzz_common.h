@@ -135,7 +135,9 @@ inline bool SameBits(const void *a, const void *b, size_t n)
     return std::memcmp(a, b, n) == 0;
 }
 
-// View flag of a view mode code, as the header's table of codes gives it.
+// View flag of a view mode code, as the header's table of codes gives it:
+// written out here, not taken from the library, so that the targets check
+// the library against the header rather than against itself.
 inline int32_t ViewFlagOf(int32_t iMode)
 {
     switch (iMode) {
@@ -230,6 +232,27 @@ inline void *ConfiguredHandle(int i, FCU_GEOMETRY_S *pstGeo)
         *pstGeo = astGeo[i];
     }
     return apv[i];
+}
+
+// A frame request: every member from the fuzzer, the result size up to
+// iOutMax, and for an outline request a non-zero iOutline (read after the
+// size, so that both kinds of request share their bytes' meaning).
+inline FCU_PROC_PARAM_S ReadRequest(Input &in, int32_t iOutMax, bool bOutline)
+{
+    FCU_PROC_PARAM_S q{};
+    q.iReserved0 = in.U8();
+    q.iMountType = in.OneOf(kMounts);
+    q.iViewMode = in.OneOf(kViewModes);
+    q.iPtzChannel = in.Small(-20, 20);
+    q.f32PosX = in.Fraction();
+    q.f32PosY = in.Fraction();
+    q.f32Zoom = in.Fraction() * 4.0f;
+    q.iOutWidth = in.Small(-16, iOutMax);
+    q.iOutHeight = in.Small(-16, iOutMax);
+    q.iOutline = bOutline ? in.U8() | 1 : 0;
+    q.f32Angle = in.Fraction() * 360.0f;
+    q.iSizeMode = in.U8() & 1 ? FCU_SIZE_MODE_MAX : in.Small(-2, 6);
+    return q;
 }
 
 // A contiguous source frame of the configured size in an exact-size block,

@@ -18,19 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t uSize)
     const int iCfg = PickConfig(in);
     void *pv = ConfiguredHandle(iCfg, nullptr);
 
-    FCU_PROC_PARAM_S q{};
-    q.iReserved0 = in.U8();
-    q.iMountType = in.OneOf(kMounts);
-    q.iViewMode = in.OneOf(kViewModes);
-    q.iPtzChannel = in.Small(-20, 20);
-    q.f32PosX = in.Fraction();
-    q.f32PosY = in.Fraction();
-    q.f32Zoom = in.Fraction() * 4.0f;
-    q.iOutWidth = in.Small(-16, 2048);
-    q.iOutHeight = in.Small(-16, 2048);
-    q.iOutline = in.U8() | 1;
-    q.f32Angle = in.Fraction();
-    q.iSizeMode = in.U8() & 1 ? FCU_SIZE_MODE_MAX : in.Small(-2, 6);
+    FCU_PROC_PARAM_S q = ReadRequest(in, 2048, true);
     const FCU_PROC_PARAM_S qCopy = q;
 
     static std::vector<FCU_POINTF_S> *pBuf = new std::vector<FCU_POINTF_S>(FCU_OUTLINE_MAX_POINTS);

@@ -50,19 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t uSize)
     FCU_GEOMETRY_S g;
     void *pv = ConfiguredHandle(iCfg, &g);
 
-    FCU_PROC_PARAM_S q{};
-    q.iReserved0 = in.U8();
-    q.iMountType = in.OneOf(kMounts);
-    q.iViewMode = in.OneOf(kViewModes);
-    q.iPtzChannel = in.Small(-20, 20);
-    q.f32PosX = in.Fraction();
-    q.f32PosY = in.Fraction();
-    q.f32Zoom = in.Fraction() * 4.0f;
-    q.iOutWidth = in.Small(-16, 480);
-    q.iOutHeight = in.Small(-16, 480);
-    q.iOutline = 0;
-    q.f32Angle = in.Fraction() * 360.0f;
-    q.iSizeMode = in.U8() & 1 ? FCU_SIZE_MODE_MAX : in.Small(-2, 6);
+    FCU_PROC_PARAM_S q = ReadRequest(in, 480, false);
     const uint8_t u8Shape = in.U8();
     const FCU_PROC_PARAM_S qBefore = q;
 
