@@ -80,6 +80,16 @@ void Unlock(void *pv)
     (*pi)--;
 }
 
+// Messages of the memory service: each one string of at most 1023 bytes, at
+// a level the log level lets through.
+int32_t g_iLogLevel = 0;
+void Sink(void *pvCtx, int32_t iLevel, const char *pcMsg)
+{
+    FCU_PROMISE(pvCtx == &g_st);
+    FCU_PROMISE((iLevel == 7 || iLevel == 8) && iLevel <= g_iLogLevel);
+    FCU_PROMISE(pcMsg != nullptr && std::strlen(pcMsg) <= 1023);
+}
+
 // The header's rules for a configuration, written out on their own.
 bool Valid(const QM_MEM_CFG_S &c)
 {
@@ -200,6 +210,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t uSize)
     g_st.iUser = in.I32();
     g_st.bReenter = (in.U8() & 0x0F) == 0x0F;
     g_st.bReenterRefused = true;
+
+    // The log goes to the sink, never to a file.
+    static const bool bSink = (QM_MEM_SetLogSink(Sink, &g_st), true);
+    (void)bSink;
+    const uint8_t u8Log = in.U8() % 3;
+    g_iLogLevel = u8Log == 0 ? 0 : 6 + u8Log;
+    QM_MEM_SetLogLevel(g_iLogLevel);
 
     const uint8_t u8Shape = in.U8();
     std::vector<QM_MEM_POOL_DESC_S> descs;

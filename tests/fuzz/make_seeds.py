@@ -135,8 +135,9 @@ def outline():
 
 
 def mem_pool():
-    def head(mask, shape, n):
-        return struct.pack('<Q', mask) + u8(0) + i32(5) + u8(0) + u8(shape) + u8(n)
+    def head(mask, shape, n, log=2):
+        # failure mask, keep-mask byte, iUser, re-entry byte, log level (2: 8), shape, descriptions
+        return struct.pack('<Q', mask) + u8(0) + i32(5) + u8(0) + u8(log) + u8(shape) + u8(n)
 
     tail = i32(0) + i32(0)
     cycle = u8(1) + u8(16) + u8(1) + u8(0)
