@@ -155,8 +155,36 @@ def mem_pool():
     write('mem_pool', 'null-pools', head(0, 0x05, 0) + tail)
 
 
+def frame():
+    # I420 and NV12 sources and results, with and without row padding
+    for cfg in (0, 1, 3):
+        for mount, mode in ((3, 0x500), (3, 0x100), (2, 0x300), (1, 0x700)):
+            for shape, dst_fmt, pad in ((0x00, 0, 0), (0x08, 1, 9)):
+                b = u8(cfg) + u8(0) + proc_request(mount, mode, 0.5, 0.25, 0.25, 320, 240, 0.25)
+                b += u8(shape) + u8(pad) * 3 + u8(dst_fmt) + u8(0x09) + u8(pad) * 3 + u8(0)
+                write('frame', 'cfg%d-mount%d-%x-%s' % (cfg, mount, mode, 'nv12' if shape else 'i420'), b)
+
+
+def detect():
+    def disc(cx, cy, r, inside, outside, noise, ellipse=False):
+        b = u8(2 if ellipse else 3) + u8(cx) + u8(cy) + u8(r)
+        if ellipse:
+            b += u8(r // 2)
+        return b + u8(inside) + u8(outside) + u8(noise) + i32(12345)
+
+    write('detect', 'centred-disc', small(200, 16, 256) + u8(1) + u8(0) + u8(0) + disc(110, 110, 190, 220, 40, 8))
+    write('detect', 'cut-off-disc', small(240, 16, 256) + u8(0) + small(160, 16, 256) + u8(7) + u8(0) +
+          disc(128, 60, 230, 200, 20, 4))
+    write('detect', 'ellipse', small(256, 16, 256) + u8(0) + small(144, 16, 256) + u8(0) + u8(0) +
+          disc(110, 110, 150, 180, 10, 2, ellipse=True))
+    write('detect', 'flat', small(64, 16, 256) + u8(1) + u8(0) + u8(0) + u8(0) + u8(128))
+    write('detect', 'three-frames', small(128, 16, 256) + u8(1) + u8(0) + u8(3) + u8(2) +
+          disc(110, 110, 190, 220, 40, 8) + u8(0) + u8(0) + disc(110, 110, 190, 220, 40, 30))
+    write('detect', 'stride-below-width', small(100, 16, 256) + u8(1) + u8(0x81) + u8(0))
+
+
 if __name__ == '__main__':
     targets = {'init_ctrl': init_ctrl, 'process': process, 'points': points, 'outline': outline,
-               'mem_pool': mem_pool}
+               'mem_pool': mem_pool, 'frame': frame, 'detect': detect}
     for t in sys.argv[1:] or targets:
         targets[t]()

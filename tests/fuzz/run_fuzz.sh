@@ -11,17 +11,20 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="$1"
 secs="${2:-60}"
 out="${3:-$build/fuzz-out}"
-targets="init_ctrl process points outline mem_pool"
+# Every target the build made (some come only with entry points the header has).
+targets=$(cd "$build/tests/fuzz" && for f in fcu_fuzz_*; do [ -x "$f" ] && echo "${f#fcu_fuzz_}"; done)
+[ -n "$targets" ] || { echo "no fuzz targets under $build/tests/fuzz" >&2; exit 1; }
 
 mkdir -p "$out"
 declare -A pids
 for t in $targets; do
   bin="$build/tests/fuzz/fcu_fuzz_$t"
-  [ -x "$bin" ] || { echo "missing $bin" >&2; exit 1; }
   rm -rf "$out/$t.corpus"
   mkdir -p "$out/$t.corpus"
+  seeds=()
+  [ -d "$here/corpus/$t" ] && seeds=("$here/corpus/$t")
   "$bin" -seed=1 -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$out/$t-" "$out/$t.corpus" "$here/corpus/$t" >"$out/$t.log" 2>&1 &
+    -artifact_prefix="$out/$t-" "$out/$t.corpus" "${seeds[@]}" >"$out/$t.log" 2>&1 &
   pids[$t]=$!
 done
 
