@@ -255,6 +255,26 @@ inline FCU_PROC_PARAM_S ReadRequest(Input &in, int32_t iOutMax, bool bOutline)
     return q;
 }
 
+// A frame request on one of the kept handles, and a byte that shapes the
+// call around it (source, result, layout).
+struct FrameCase {
+    int iCfg;
+    FCU_GEOMETRY_S g;
+    void *pv;
+    FCU_PROC_PARAM_S q;
+    uint8_t u8Shape;
+};
+
+inline FrameCase ReadFrameCase(Input &in)
+{
+    FrameCase c{};
+    c.iCfg = PickConfig(in);
+    c.pv = ConfiguredHandle(c.iCfg, &c.g);
+    c.q = ReadRequest(in, 480, false);
+    c.u8Shape = in.U8();
+    return c;
+}
+
 // A contiguous source frame of the configured size in an exact-size block,
 // with the plane pointers the header's placement gives.
 struct Source {

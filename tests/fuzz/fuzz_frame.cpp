@@ -73,11 +73,8 @@ const uint8_t *ContigRow(const uint8_t *pu8Y, int32_t w, int32_t h, int p, int32
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t uSize)
 {
     Input in(pData, uSize);
-    const int iCfg = PickConfig(in);
-    FCU_GEOMETRY_S g;
-    void *pv = ConfiguredHandle(iCfg, &g);
-    FCU_PROC_PARAM_S q = ReadRequest(in, 480, false);
-    const uint8_t u8Shape = in.U8();
+    FrameCase fc = ReadFrameCase(in);
+    auto &[iCfg, g, pv, q, u8Shape] = fc;
     const bool bOutline = (u8Shape & 0x07) == 0x07;
     if (bOutline) {
         q.iOutline = 1;

@@ -46,12 +46,8 @@ void PtzSize(const FCU_GEOMETRY_S &g, const FCU_PROC_PARAM_S &q, int32_t *pW, in
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t uSize)
 {
     Input in(pData, uSize);
-    const int iCfg = PickConfig(in);
-    FCU_GEOMETRY_S g;
-    void *pv = ConfiguredHandle(iCfg, &g);
-
-    FCU_PROC_PARAM_S q = ReadRequest(in, 480, false);
-    const uint8_t u8Shape = in.U8();
+    FrameCase fc = ReadFrameCase(in);
+    auto &[iCfg, g, pv, q, u8Shape] = fc;
     const FCU_PROC_PARAM_S qBefore = q;
 
     // The source: mostly the configured frame; sometimes absent, of another
