@@ -179,9 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t uSize)
         FCU_PROMISE(bBytesUntouched && bSizeUntouched);
         return 0;
     }
-    if (iRet != 0 && bSizeUntouched) {
-        // Refused without rendering: nothing written.
-        FCU_PROMISE(bBytesUntouched);
+    if (iRet != 0 && bBytesUntouched) {
+        // Refused without rendering: nothing written (a capacity of exactly
+        // the view's size cannot tell a written size from an unwritten one).
+        FCU_PROMISE(bSizeUntouched);
         return 0;
     }
     // Rendered (0, or a pulled-in PTZ window with FCU_ERR_PARAM).
