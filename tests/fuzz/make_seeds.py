@@ -58,12 +58,9 @@ def write(target, name, data):
         f.write(data)
 
 
-def init_record(w, h, mode, rect, keep_size=False):
-    keep = (1 if keep_size else 0) | 4  # table mode spelled out
-    b = u8(keep) + u8(0)
-    if not keep_size:
-        b += small(w, 1, 192) + small(h, 1, 192)
-    b += small(mode, -1, 3)
+def init_record(w, h, mode, rect):
+    keep = 4  # sizes and table mode spelled out
+    b = u8(keep) + u8(0) + small(w, 1, 128) + small(h, 1, 128) + small(mode, -1, 3)
     for e in rect:
         b += nan() if e != e else frac(e)
     return b + u8(0) + i32(0)
@@ -71,21 +68,28 @@ def init_record(w, h, mode, rect, keep_size=False):
 
 def init_ctrl():
     nan_ = float('nan')
+    # (Init?, width, height, table mode, rectangle, accepted?): points are
+    # mapped after an accepted record only, so only then do they take bytes.
     cases = {
-        'full-tables': [(True, 128, 128, 1, (0, 1, 0, 1))],
-        'elliptic-then-ctrl': [(True, 160, 120, 1, (0.1, 0.9, 0, 1)), (False, 160, 120, 2, (0.1, 0.9, 0.1, 0.9))],
-        'right-far-left': [(True, 2048, 2048, 0, (1, -1e10, 0.13, 0.31))],
-        'nan-left': [(True, 2048, 2048, 0, (nan_, 1.7, 0.0001, 0.125))],
-        'left-1e30': [(True, 180, 180, 1, (0, 1, 0, 1)), (False, 180, 180, 0, (1e30, 1, 0, 1))],
-        'empty-init-and-ctrl': [(True, 100, 100, 1, (0.5, 0.5, 0.2, 0.8)), (False, 100, 100, 0, (0.5, 0.5, 0, 1))],
-        'cut-by-frame': [(True, 150, 150, 1, (-0.5, 0.5, -0.5, 0.5)), (False, 150, 150, 2, (0, 1.5, 0, 1))],
+        'full-tables': [(True, 128, 128, 1, (0, 1, 0, 1), True)],
+        'elliptic-then-ctrl': [(True, 128, 96, 1, (0.1, 0.9, 0, 1), True),
+                               (False, 128, 96, 2, (0.1, 0.9, 0.1, 0.9), True)],
+        'right-far-left': [(True, 2048, 2048, 0, (1, -1e10, 0.13, 0.31), False)],
+        'nan-left': [(True, 2048, 2048, 0, (nan_, 1.7, 0.0001, 0.125), False)],
+        'left-1e30': [(True, 120, 120, 1, (0, 1, 0, 1), True), (False, 120, 120, 0, (1e30, 1, 0, 1), False)],
+        'empty-init-and-ctrl': [(True, 100, 100, 1, (0.5, 0.5, 0.2, 0.8), True),
+                                (False, 100, 100, 0, (0.5, 0.5, 0, 1), True)],
+        'cut-by-frame': [(True, 120, 120, 1, (-0.5, 0.5, -0.5, 0.5), True),
+                         (False, 120, 120, 2, (0, 1.5, 0, 1), True)],
     }
     for name, calls in cases.items():
         b = u8(1) + u8(len(calls) - 1)
-        for k, (is_init, w, h, mode, rect) in enumerate(calls):
+        for k, (is_init, w, h, mode, rect, ok) in enumerate(calls):
             if k > 0:
                 b += u8(1 if is_init else 0)
             b += init_record(w, h, mode, rect)
+            if not ok:
+                continue
             # two points on the result: ceiling PTZ and wall lookup view
             b += u8(2)
             b += one_of(MOUNTS, 3) + one_of(VIEW_MODES, 0x100) + frac(0.25) + u8(0) + frac(0.5) + frac(0.3)
