@@ -125,7 +125,16 @@ typedef struct FCU_IMAGE_S {
     uint8_t *pu8V;   /* second chroma plane */
 } FCU_IMAGE_S;
 
-/* Configuration of QmAlgo_FCU_Init and QmAlgo_FCU_Ctrl. */
+/* Configuration of QmAlgo_FCU_Init and QmAlgo_FCU_Ctrl.
+ * The rectangle may reach beyond 0..1 (a circle cut off by the frame), but
+ * both calls refuse with FCU_ERR_PARAM, leaving the handle as it was, a
+ * rectangle with an edge that is not a finite number, a right edge left of
+ * the left one or a bottom above the top, or one without a part inside the
+ * frame in either direction; the working frame moves the left and top
+ * edges inwards by a few thousandths, and a rectangle whose crop window
+ * then starts past the last column or row is refused too. An empty rectangle (equal left and right, or
+ * equal top and bottom) is taken by Init as the whole frame; Ctrl keeps it
+ * as given, and its empty side must then lie at 0 <= edge < 1. */
 typedef struct FCU_INIT_PARAM_S {
     int32_t iReserved;   /* stored, not used */
     int32_t iSrcWidth;   /* source frame width, 1..10240 */
@@ -268,7 +277,15 @@ typedef void (*FCU_TASK_PFN)(void *pvArg, int32_t iIndex);
 typedef void (*FCU_RUN_PFN)(void *pvCtx, FCU_TASK_PFN pfnTask, void *pvArg, int32_t iCount);
 FCU_API int32_t QmAlgo_FCU_SetExecutor(void *pvHandle, FCU_RUN_PFN pfnRun, void *pvCtx, int32_t iThreads);
 
-/* Frames, points and outlines. */
+/* Frames, points and outlines. A refused frame request writes no byte of the
+ * result, with one exception: a PTZ window that does not fit the circle is
+ * rendered from the nearest position that does and reported with
+ * FCU_ERR_PARAM. The result record's plane pointers (and for a PTZ view its
+ * size) may hold the view's placement after a refusal. QmAlgo_FCU_Point_Transform writes *pstOut only
+ * when it returns 0, and only a finite point; a result that would not be
+ * finite is refused with FCU_ERR_PARAM. QmAlgo_FCU_CorrectPoint returns 0 on
+ * valid pointers and gives the point back unchanged when its correction
+ * would not be finite. */
 FCU_API int32_t QmAlgo_FCU_Process(void *pvHandle, FCU_IMAGE_S *pstSrc, const FCU_PROC_PARAM_S *pstReq,
                                    FCU_PROC_OUT_S *pstOut);
 FCU_API int32_t QmAlgo_FCU_Point_Transform(void *pvHandle, const FCU_POINT_PARAM_S *pstReq,

@@ -75,10 +75,10 @@ TEST(Lifecycle, OnePixelSideAccepted)
     EXPECT_EQ(FCU_ERR_PARAM, h2.Init(1, 1, kFull, 0));
 }
 
-// The rectangle is not range-checked, but no value of it may lead to
-// undefined behaviour (this test runs under the sanitizers): NaN and huge
-// values flow through the geometry, a working frame beyond 10240 pixels or
-// without a usable circle is refused.
+// No value of the rectangle may lead to undefined behaviour (this test runs
+// under the sanitizers): a non-finite edge or a rectangle outside the frame
+// is refused, huge values that still overlap flow through the geometry, and a
+// working frame beyond 10240 pixels or without a usable circle is refused.
 TEST(Lifecycle, PathologicalRectangles)
 {
     const float fNaN = std::numeric_limits<float>::quiet_NaN();
@@ -88,17 +88,17 @@ TEST(Lifecycle, PathologicalRectangles)
         float af32Rect[4];
         int32_t iRet;
     } aCases[] = {
-        {"nan_left", {fNaN, 1, 0, 1}, 0},
+        {"nan_left", {fNaN, 1, 0, 1}, FCU_ERR_PARAM},
         {"nan_top", {0, 1, fNaN, 1}, FCU_ERR_PARAM},
         {"nan_all", {fNaN, fNaN, fNaN, fNaN}, FCU_ERR_PARAM},
         {"huge_right", {0, 1e30f, 0, 1}, 0},
-        {"infinite_width", {-fInf, fInf, 0, 1}, 0},
+        {"infinite_width", {-fInf, fInf, 0, 1}, FCU_ERR_PARAM},
         {"infinite_both", {-fInf, fInf, -fInf, fInf}, FCU_ERR_PARAM},
         {"three_frames", {0, 3, 0, 3}, 0},
         {"twenty_frames", {0, 20, 0, 20}, FCU_ERR_PARAM},
         {"elliptic_tall", {0, 1, -20, 1}, 0},
         {"reversed", {1, 0, 1, 0}, FCU_ERR_PARAM},
-        {"outside_frame", {2, 3, 2, 3}, 0},
+        {"outside_frame", {2, 3, 2, 3}, FCU_ERR_PARAM},
         {"negative_offset", {-0.5f, 0.5f, -0.5f, 0.5f}, 0},
         {"all_equal", {0.5f, 0.5f, 0.5f, 0.5f}, 0},
         {"tiny_circular", {0, 0.004f, 0, 0.004f}, FCU_ERR_PARAM},

@@ -381,15 +381,10 @@ TEST_P(PointTransform, HostileInputsGiveAResultOrARefusalNeverNaN)
                             ASSERT_EQ(kSentinel, stOut.f32Y);
                             continue;
                         }
-                        // The clamp of the lookup view to itself passes a NaN
-                        // fraction as it came; every other result is finite.
-                        const bool bPassNaN = v.iSrc == 0x700 && v.iDst == 0x700;
-                        if (!(bPassNaN && std::isnan(f32X))) {
-                            ASSERT_TRUE(std::isfinite(stOut.f32X)) << f32X << ", " << f32Y << " zoom " << iZoom;
-                        }
-                        if (!(bPassNaN && std::isnan(f32Y))) {
-                            ASSERT_TRUE(std::isfinite(stOut.f32Y)) << f32X << ", " << f32Y << " zoom " << iZoom;
-                        }
+                        // Every result reported as success is finite, a NaN
+                        // fraction clamped to the lookup view itself included.
+                        ASSERT_TRUE(std::isfinite(stOut.f32X)) << f32X << ", " << f32Y << " zoom " << iZoom;
+                        ASSERT_TRUE(std::isfinite(stOut.f32Y)) << f32X << ", " << f32Y << " zoom " << iZoom;
                     }
                 }
             }

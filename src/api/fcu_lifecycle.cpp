@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "base/fcu_alloc.h"
+#include "core/fcu_config_rect.h"
 #include "core/fcu_geometry.h"
 #include "setup/fcu_build.h"
 
@@ -33,7 +34,7 @@ int32_t QmAlgo_FCU_Init(void *pvHandle, const FCU_INIT_PARAM_S *pstParam)
     if (pstCtx == NULL || pstParam == NULL) {
         return FCU_ERR_NULLPTR;
     }
-    if (FCU_CheckSourceSize(pstParam) != 0) {
+    if (FCU_CheckSourceSize(pstParam) != 0 || FCU_CheckConfigRect(pstParam, FCU_CALLER_INIT) != 0) {
         return FCU_ERR_PARAM;
     }
 

@@ -7,6 +7,7 @@
 #include "core/fcu_geometry.h"
 
 #include "base/fcu_numeric.h"
+#include "core/fcu_config_rect.h"
 
 /* A circle rectangle this many pixels wider than high (or higher than wide)
  * marks an anamorphic source. */
@@ -205,6 +206,9 @@ int32_t FCU_TryGeometry(const FCU_CONTEXT_S *pstCtx, const FCU_INIT_PARAM_S *pst
     stTry.iTableMode = iTableMode;
     FCU_CalcWorkFrame(&stTry, eCaller);
     iRet = FCU_CheckWorkFrame(&stTry);
+    if (iRet == 0) {
+        iRet = FCU_CheckCropStart(&stTry);
+    }
     if (iRet != 0 || !iWithCircle) {
         return iRet;
     }
