@@ -1,22 +1,24 @@
 #!/bin/sh
 # Frames per second of fcucorrect beside GStreamer's OpenCV dewarp element
 # (Debian: gstreamer1.0-opencv), both making a 360-degree panorama of the
-# bundled wall camera sample scaled to SIDE x SIDE, I420 in and out: dewarp
-# takes only RGBA, so its pipeline converts on the way in and out.
-#   GST_PLUGIN_PATH=build/gst bench/gst_fps.sh [SIDE [FRAMES]]
+# bundled wall camera sample scaled to SIDE x SIDE, FORMAT (I420 or NV12,
+# I420 by default) in and out: dewarp takes only RGBA, so its pipeline
+# converts on the way in and out.
+#   GST_PLUGIN_PATH=build/gst bench/gst_fps.sh [SIDE [FRAMES [FORMAT]]]
 # Each pipeline runs from a frozen decoded frame to fakesink sync=false; the
 # same pipeline without the correction is timed too, and the per-frame cost
 # of the correction (with its conversions) is the difference.
 set -eu
 side=${1:-1080}
 frames=${2:-200}
+format=${3:-I420}
 sample=$(dirname "$0")/../samples/wall.jpg
 
 now() {
     date +%s.%N
 }
 
-src="filesrc location=$sample ! jpegdec ! videoconvert ! videoscale ! video/x-raw,format=I420,width=$side,height=$side \
+src="filesrc location=$sample ! jpegdec ! videoconvert ! videoscale ! video/x-raw,format=$format,width=$side,height=$side \
 ! imagefreeze num-buffers=$frames ! video/x-raw,framerate=1000/1"
 
 run() {
@@ -34,9 +36,9 @@ run() {
     run fcucorrect fcucorrect mount=ceiling rect=0,1,0,1 view=pano360
     if gst-inspect-1.0 dewarp >/dev/null 2>&1; then
         run dewarp videoconvert ! video/x-raw,format=RGBA ! dewarp outer-radius=0.5 inner-radius=0.05 \
-            display-mode=single-panorama ! videoconvert ! video/x-raw,format=I420
+            display-mode=single-panorama ! videoconvert ! video/x-raw,format=$format
     fi
-} | awk -v n="$frames" -v side="$side" '
+} | awk -v n="$frames" -v side="$side" -v fmt="$format" '
     $1 == "base" { base = $3 - $2; next }
-    { t = $3 - $2; printf "%dx%d %-11s %7.1f fps overall, %7.1f fps for the correction alone (%d frames)\n",
-          side, side, $1, n / t, n / (t - base), n }'
+    { t = $3 - $2; printf "%dx%d %s %-11s %7.1f fps overall, %7.1f fps for the correction alone (%d frames)\n",
+          side, side, fmt, $1, n / t, n / (t - base), n }'

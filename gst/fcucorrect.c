@@ -205,7 +205,7 @@ static gboolean gst_fcu_output_size(GstFcuCorrect *self, const GstFcuSettings *s
     if (!ok) {
         *reason = "the library refuses this source size with this circle rectangle";
     } else {
-        ok = gst_fcu_view_size(&self->geometry, &req, out_w, out_h, reason);
+        ok = gst_fcu_view_size(self->handle, &req, out_w, out_h, reason);
     }
     g_mutex_unlock(&self->handle_lock);
     return ok;
@@ -608,7 +608,7 @@ static gboolean gst_fcu_frame_settings(GstFcuCorrect *self, const GstFcuSettings
     GstFcuSettings mixed;
 
     gst_fcu_request_from_settings(cur, req);
-    if (gst_fcu_view_size(&self->geometry, req, &w, &h, &reason) && w == out_w && h == out_h) {
+    if (gst_fcu_view_size(self->handle, req, &w, &h, &reason) && w == out_w && h == out_h) {
         return TRUE;
     }
     mixed = *neg;
@@ -617,7 +617,7 @@ static gboolean gst_fcu_frame_settings(GstFcuCorrect *self, const GstFcuSettings
     mixed.angle = cur->angle;
     mixed.channel = cur->channel;
     gst_fcu_request_from_settings(&mixed, req);
-    return gst_fcu_view_size(&self->geometry, req, &w, &h, &reason) && w == out_w && h == out_h;
+    return gst_fcu_view_size(self->handle, req, &w, &h, &reason) && w == out_w && h == out_h;
 }
 
 static GstFlowReturn gst_fcu_correct_transform_frame(GstVideoFilter *filter, GstVideoFrame *in, GstVideoFrame *out)
@@ -664,13 +664,13 @@ static GstFlowReturn gst_fcu_correct_transform_frame(GstVideoFilter *filter, Gst
         gst_base_transform_reconfigure_src(GST_BASE_TRANSFORM(self));
         return GST_BASE_TRANSFORM_FLOW_DROPPED;
     }
-    ret = gst_fcu_correct_frame(self->handle, &self->geometry, &req, in, out, &self->scratch);
+    ret = gst_fcu_correct_frame(self->handle, &req, in, out, &self->scratch);
     if (ret == FCU_ERR_PARAM && req.iViewMode == FCU_MODE_PTZ && self->have_good_target &&
         (req.f32PosX != self->good_ptz_x || req.f32PosY != self->good_ptz_y)) {
         /* A target the window cannot be aimed at: the last good one stays. */
         req.f32PosX = self->good_ptz_x;
         req.f32PosY = self->good_ptz_y;
-        ret = gst_fcu_correct_frame(self->handle, &self->geometry, &req, in, out, &self->scratch);
+        ret = gst_fcu_correct_frame(self->handle, &req, in, out, &self->scratch);
         if (ret == 0) {
             g_mutex_unlock(&self->handle_lock);
             GST_ELEMENT_WARNING(self, LIBRARY, SETTINGS,

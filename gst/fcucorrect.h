@@ -60,12 +60,10 @@ typedef struct {
 /* Frames whose per-pixel median decides the circle under rect=auto. */
 #define GST_FCU_AUTO_FRAMES 5
 
-/* Scratch planes of the frame step, grown as frames need. */
+/* Scratch chroma planes of the frame step (see fcu_frame.c), grown as frames need. */
 typedef struct {
-    guint8 *src;
-    gsize src_size;
-    guint8 *dst;
-    gsize dst_size;
+    guint8 *chroma;
+    gsize chroma_size;
 } GstFcuScratch;
 
 struct _GstFcuCorrect {
@@ -118,9 +116,9 @@ struct _GstFcuCorrect {
 /* The library request of a set of settings, for one frame. */
 void gst_fcu_request_from_settings(const GstFcuSettings *settings, FCU_PROC_PARAM_S *request);
 
-/* Size of the view a request gives on a configured handle's geometry. TRUE
+/* Size of the view a request gives, asked of a configured handle. TRUE
  * and the size, or FALSE and *reason set to a static explanation. */
-gboolean gst_fcu_view_size(const FCU_GEOMETRY_S *geometry, const FCU_PROC_PARAM_S *request, gint *width, gint *height,
+gboolean gst_fcu_view_size(void *handle, const FCU_PROC_PARAM_S *request, gint *width, gint *height,
                            const gchar **reason);
 
 /* One frame through the library: the source frame (I420 or NV12, any
@@ -129,8 +127,8 @@ gboolean gst_fcu_view_size(const FCU_GEOMETRY_S *geometry, const FCU_PROC_PARAM_
  * GST_FCU_ERR_SIZE when the library's result has another size than the
  * output frame. */
 #define GST_FCU_ERR_SIZE (-1000)
-gint gst_fcu_correct_frame(void *handle, const FCU_GEOMETRY_S *geometry, const FCU_PROC_PARAM_S *request,
-                           const GstVideoFrame *in, GstVideoFrame *out, GstFcuScratch *scratch);
+gint gst_fcu_correct_frame(void *handle, const FCU_PROC_PARAM_S *request, const GstVideoFrame *in, GstVideoFrame *out,
+                           GstFcuScratch *scratch);
 void gst_fcu_scratch_clear(GstFcuScratch *scratch);
 
 /* rect=auto. Observe: each input buffer before its output is negotiated

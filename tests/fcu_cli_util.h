@@ -97,7 +97,7 @@ Y4m ParseY4m(const std::vector<uint8_t> &bytes);
 // (mp4, matroska, mpegts, ...), the codec libx264 where FFmpeg has it, else
 // mpeg4; frame i has timestamp i at fpsNum/fpsDen frames a second. With
 // pixFmt yuv444p (chroma repeated over each 2 x 2 block) or gray8 (luma
-// only) the codec is FFV1. False when FFmpeg refuses any step.
+// only) the codec is FFV1; with nv12, raw video. False when FFmpeg refuses any step.
 bool WriteVideo(const std::string &path, const std::string &muxer, const std::vector<I420> &frames, int fpsNum,
                 int fpsDen, const std::string &pixFmt = "yuv420p");
 // The encoder WriteVideo uses.

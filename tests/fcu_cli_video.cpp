@@ -54,9 +54,12 @@ bool WriteVideo(const std::string &path, const std::string &muxer, const std::ve
     const AVPixelFormat format = av_get_pix_fmt(pixFmt.c_str());
     const bool i420 = format == AV_PIX_FMT_YUV420P;
     // Other formats go to FFV1, which every libavcodec has and which keeps
-    // the planes exactly.
-    const AVCodec *codec = i420 ? Encoder() : avcodec_find_encoder(AV_CODEC_ID_FFV1);
-    if (format != AV_PIX_FMT_YUV420P && format != AV_PIX_FMT_YUV444P && format != AV_PIX_FMT_GRAY8)
+    // the planes exactly; NV12, which FFV1 does not take, as raw video.
+    const AVCodec *codec = i420                        ? Encoder()
+                           : format == AV_PIX_FMT_NV12 ? avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO)
+                                                       : avcodec_find_encoder(AV_CODEC_ID_FFV1);
+    if (format != AV_PIX_FMT_YUV420P && format != AV_PIX_FMT_YUV444P && format != AV_PIX_FMT_GRAY8 &&
+        format != AV_PIX_FMT_NV12)
         return false;
     if (codec == nullptr || frames.empty())
         return false;
@@ -100,6 +103,13 @@ bool WriteVideo(const std::string &path, const std::string &muxer, const std::ve
         if (format == AV_PIX_FMT_YUV420P) {
             av_image_copy_plane(f->data[1], f->linesize[1], in.u(), in.cw(), in.cw(), in.ch());
             av_image_copy_plane(f->data[2], f->linesize[2], in.v(), in.cw(), in.cw(), in.ch());
+        } else if (format == AV_PIX_FMT_NV12) {
+            for (int yy = 0; yy < in.ch(); ++yy)
+                for (int xx = 0; xx < in.cw(); ++xx) {
+                    const size_t at = static_cast<size_t>(yy) * in.cw() + xx;
+                    f->data[1][yy * f->linesize[1] + 2 * xx] = in.u()[at];
+                    f->data[1][yy * f->linesize[1] + 2 * xx + 1] = in.v()[at];
+                }
         } else if (format == AV_PIX_FMT_YUV444P) {
             // Each chroma sample over its 2 x 2 block.
             for (int yy = 0; yy < in.h; ++yy)

@@ -965,6 +965,52 @@ TEST_F(FcuCli, Mp4ToMp4AndY4mKeepsFramesSizeRateAndTimes)
     EXPECT_EQ(Files(), (std::set<std::string>{"in.mp4", "out.mp4", "out.y4m"}));
 }
 
+// Decoded frames go to the library in the decoder's own layout: NV12 (raw
+// video) and H.264's I420 with padded lines. Every view of them is, byte for
+// byte, the view of the same frames read from a Y4M file.
+TEST_F(FcuCli, DecodedLayoutsGiveTheViewsOfTheSameFramesAsY4m)
+{
+    const std::vector<I420> frames = Clip(202, 150, 4, 90);
+    ASSERT_TRUE(cli::WriteVideo(P("nv12.mkv"), "matroska", frames, 25, 1, "nv12"));
+    ASSERT_TRUE(cli::WriteVideo(P("h264.mp4"), "mp4", frames, 25, 1));
+    const cli::Video decoded = cli::ReadVideo(P("h264.mp4"), true);
+    ASSERT_TRUE(decoded.ok);
+    ASSERT_EQ(decoded.frames.size(), frames.size());
+    cli::WriteFile(P("nv12.y4m"), cli::Y4mBytes("F25:1", frames));
+    cli::WriteFile(P("h264.y4m"), cli::Y4mBytes("F25:1", decoded.frames));
+
+    const std::vector<std::vector<std::string>> views = {
+        {"--view", "source"},
+        {"--view", "pano360"},
+        {"--view", "pano180", "--mount", "desktop"},
+        {"--view", "lookup", "--mount", "wall"},
+        {"--view", "ptz", "--ptz", "0.3,0.6", "--out-size", "96x64"},
+        {"--view", "ptz", "--mount", "wall", "--ptz", "0.5,0.5", "--out-size", "120x90"},
+    };
+    for (const std::string stem : {"nv12", "h264"}) {
+        const std::string video = stem == "nv12" ? "nv12.mkv" : "h264.mp4";
+        for (const std::vector<std::string> &view : views) {
+            std::vector<std::string> fromVideo = {"view", video, "-o", "a.y4m"};
+            std::vector<std::string> fromY4m = {"view", stem + ".y4m", "-o", "b.y4m"};
+            fromVideo.insert(fromVideo.end(), view.begin(), view.end());
+            fromY4m.insert(fromY4m.end(), view.begin(), view.end());
+            const Result a = Fcu(fromVideo);
+            ASSERT_EQ(a.status, 0) << Describe(a);
+            const Result b = Fcu(fromY4m);
+            ASSERT_EQ(b.status, 0) << Describe(b);
+            const cli::Y4m ya = cli::ParseY4m(cli::ReadFile(P("a.y4m")));
+            const cli::Y4m yb = cli::ParseY4m(cli::ReadFile(P("b.y4m")));
+            ASSERT_TRUE(ya.ok && yb.ok) << video << " " << view[1];
+            EXPECT_EQ(ya.w, yb.w);
+            EXPECT_EQ(ya.h, yb.h);
+            ASSERT_EQ(ya.frames.size(), frames.size()) << video << " " << view[1];
+            ASSERT_EQ(yb.frames.size(), frames.size());
+            for (size_t i = 0; i < frames.size(); ++i)
+                EXPECT_TRUE(ya.frames[i] == yb.frames[i]) << video << " " << view[1] << " frame " << i;
+        }
+    }
+}
+
 struct ContainerCase {
     const char *name;
     const char *input; // made by WriteVideo with this muxer, or "y4m"

@@ -188,7 +188,10 @@ Planes LibraryView(const Planes &src, const Settings &s)
     return res;
 }
 
-enum class Layout { I420Tight, I420Padded, NV12Padded };
+// I420Padded gives U and V different strides (the element gathers its
+// chroma for the table views); I420PaddedShared gives them one stride, which
+// the library reads in place for every view.
+enum class Layout { I420Tight, I420Padded, I420PaddedShared, NV12Padded };
 
 const char *FormatOf(Layout l)
 {
@@ -234,7 +237,7 @@ GstBuffer *MakeBuffer(const Planes &f, Layout layout)
     gsize offsets[GST_VIDEO_MAX_PLANES] = {};
     strides[0] = f.w + 37;
     strides[1] = (nv12 ? 2 * wc : wc) + 21;
-    strides[2] = wc + 13;
+    strides[2] = layout == Layout::I420PaddedShared ? strides[1] : wc + 13;
     offsets[0] = 11;
     offsets[1] = offsets[0] + static_cast<gsize>(strides[0]) * f.h + 5;
     offsets[2] = offsets[1] + static_cast<gsize>(strides[1]) * hc + 3;
@@ -450,10 +453,12 @@ TEST(GstElement, EveryViewGivesTheLibraryBytesInEveryLayout)
         const Settings s = SettingsOf(c);
         const Planes frame = RandomFrame(c.w, c.h, seed++);
         const Planes want = LibraryView(frame, s);
-        for (Layout layout : {Layout::I420Tight, Layout::I420Padded, Layout::NV12Padded}) {
+        for (Layout layout : {Layout::I420Tight, Layout::I420Padded, Layout::I420PaddedShared, Layout::NV12Padded}) {
             const std::string what = std::string(c.mount) + " " + c.view + " " + std::to_string(c.w) + "x" +
                                      std::to_string(c.h) + " " + FormatOf(layout) +
-                                     (layout == Layout::I420Tight ? " tight" : " padded");
+                                     (layout == Layout::I420Tight          ? " tight"
+                                      : layout == Layout::I420PaddedShared ? " padded, one chroma stride"
+                                                                           : " padded");
             Harness hx(s, frame, layout);
             // Two frames: the second runs on the handle and tables the first built.
             ExpectSame(hx.Run(frame), want, what);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "qm_algo_fcu.h"
 
 namespace {
@@ -167,8 +169,12 @@ class RectAccuracy : public ::testing::Test {
                " -i '" + EquiPath() + "' ";
     }
 
-    // The equirectangular picture, in the test's temporary directory.
-    static std::string EquiPath() { return ::testing::TempDir() + "fcu_rect_accuracy_equi.gray"; }
+    // The equirectangular picture, in the test's temporary directory, named
+    // by the process so that runs at the same time do not share it.
+    static std::string EquiPath()
+    {
+        return ::testing::TempDir() + "fcu_rect_accuracy_equi." + std::to_string(getpid()) + ".gray";
+    }
 
     static bool s_ok;
 };

@@ -80,20 +80,48 @@ extern "C" int64_t FcuSeekInput(void *opaque, int64_t offset, int whence)
     return static_cast<int64_t>(ftello(in->file));
 }
 
-// The one place where a decoded picture becomes the source layout the
-// library reads today: three planes, rows back to back. 4:2:0 frames have
-// their rows copied out of the decoder's padded lines; every other pixel
-// format is converted by libswscale, keeping the colour range. Once the
-// frame entry point takes strides, the 4:2:0 case hands the planes over
-// without this copy.
-void ToSourceFrame(const AVFrame *f, bool fullRange, SwsContext *&sws, Frame &out)
+// The one place where a decoded picture becomes a source frame. When the
+// reader takes lent planes, 4:2:0 frames (I420 and NV12) keep the decoder's
+// planes and padded lines: `f` moves its reference into the lent frame,
+// which holds it until the next frame replaces it. Otherwise 4:2:0 frames have
+// their rows copied out of the padded lines into the contiguous layout; every
+// other pixel format is converted by libswscale straight into I420, keeping
+// the colour range.
+void ToSourceFrame(AVFrame *f, bool fullRange, bool lend, SwsContext *&sws, Frame &out)
 {
-    if (out.width != f->width || out.height != f->height || out.data.size() != Frame::Bytes(f->width, f->height))
+    const AVPixelFormat format = static_cast<AVPixelFormat>(f->format);
+    const bool i420 = format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
+    // The library's table views take an I420 source only with one stride
+    // for U and V (one table serves both); decoders give that, but a frame
+    // that does not is copied rather than refused.
+    const bool lendable = i420 ? f->linesize[1] == f->linesize[2] : format == AV_PIX_FMT_NV12;
+    if (lend && lendable) {
+        AVFrame *held = av_frame_alloc();
+        if (held == nullptr)
+            throw Error("out of memory");
+        av_frame_move_ref(held, f);
+        LentPlanes lent;
+        lent.nv12 = !i420;
+        for (int p = 0; p < (i420 ? 3 : 2); ++p) {
+            lent.plane[p] = held->data[p];
+            lent.stride[p] = held->linesize[p];
+        }
+        lent.keep = std::shared_ptr<const void>(held, [](const void *p) {
+            AVFrame *frame = static_cast<AVFrame *>(const_cast<void *>(p));
+            av_frame_free(&frame);
+        });
+        out.width = held->width;
+        out.height = held->height;
+        out.data.clear();
+        out.lent = std::move(lent);
+        return;
+    }
+    if (out.lent || out.width != f->width || out.height != f->height ||
+        out.data.size() != Frame::Bytes(f->width, f->height))
         out.Allocate(f->width, f->height);
     uint8_t *planes[4] = {out.Y(), out.U(), out.V(), nullptr};
     const int strides[4] = {out.width, out.ChromaWidth(), out.ChromaWidth(), 0};
-    const AVPixelFormat format = static_cast<AVPixelFormat>(f->format);
-    if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) {
+    if (i420) {
         av_image_copy_plane(planes[0], strides[0], f->data[0], f->linesize[0], out.width, out.height);
         av_image_copy_plane(planes[1], strides[1], f->data[1], f->linesize[1], out.ChromaWidth(), out.ChromaHeight());
         av_image_copy_plane(planes[2], strides[2], f->data[2], f->linesize[2], out.ChromaWidth(), out.ChromaHeight());
@@ -240,14 +268,17 @@ class AvSource : public FrameSource {
                     throw Error(name + ": frame " + std::to_string(frames_) + " is " + got + ", the video began at " +
                                 SizeText(size.width, size.height) + " (fcu needs one size throughout)");
                 }
+                // Read first: lending moves the frame's reference away.
+                const int64_t pts =
+                    frame_->best_effort_timestamp == AV_NOPTS_VALUE ? Frame::kNoPts : frame_->best_effort_timestamp;
                 try {
-                    ToSourceFrame(frame_, info.fullRange, sws_, out);
+                    ToSourceFrame(frame_, info.fullRange, lend_, sws_, out);
                 } catch (const Error &e) {
+                    av_frame_unref(frame_);
                     throw Error(name + ": " + e.what());
                 }
-                out.pts =
-                    frame_->best_effort_timestamp == AV_NOPTS_VALUE ? Frame::kNoPts : frame_->best_effort_timestamp;
-                av_frame_unref(frame_);
+                out.pts = pts;
+                av_frame_unref(frame_); // a no-op when its planes were lent
                 return true;
             }
             if (ret == AVERROR_EOF)
@@ -259,6 +290,8 @@ class AvSource : public FrameSource {
             Feed();
         }
     }
+
+    void LendPlanes() override { lend_ = true; }
 
   private:
     Error DecodeError(int code) const
@@ -302,6 +335,7 @@ class AvSource : public FrameSource {
     int stream_ = -1;
     int64_t frames_ = 0;
     bool flushed_ = false;
+    bool lend_ = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -296,6 +296,7 @@ void RunView(const ViewSettings &s, const std::string &input, const std::string 
         return;
     }
     const FCU_PROC_PARAM_S request = MakeRequest(s, s.view);
+    source->LendPlanes(); // every frame goes to RenderView only
     bool first = true;
     Transcode(*source, output, s.fullRange || source->info.fullRange, ToOutputSettings(s),
               [&](const Frame &in, Frame &out) {

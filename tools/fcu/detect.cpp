@@ -33,6 +33,7 @@ class ReplaySource : public FrameSource {
         }
         return inner_->Next(frame);
     }
+    void LendPlanes() override { inner_->LendPlanes(); }
 
   private:
     std::unique_ptr<FrameSource> inner_;

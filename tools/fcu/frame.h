@@ -2,15 +2,30 @@
 // width x height bytes, then U and V of ((width + 1) / 2) x ((height + 1) / 2)
 // bytes each, every row back to back. This is the layout of raw I420 files,
 // of Y4M frames and of the source images the library reads.
+//
+// A decoded video frame may instead be lent by its decoder (`lent`): its
+// planes stay where the decoder put them, I420 or NV12, rows `stride` bytes
+// apart, and `data` is empty. Only a source that was asked to lend
+// (FrameSource::LendPlanes) gives such frames, to a reader that hands them to
+// the library as they are.
 #ifndef FCU_TOOL_FRAME_H
 #define FCU_TOOL_FRAME_H
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace fcu {
+
+struct LentPlanes {
+    bool nv12 = false;                    // Y and interleaved U/V; else Y, U, V
+    const uint8_t *plane[3] = {};         // Y, U (NV12: UV), V
+    int32_t stride[3] = {};               // bytes from one row to the next
+    std::shared_ptr<const void> keep;     // holds the decoder's buffers
+};
 
 struct Frame {
     // A frame without a timestamp of its own.
@@ -21,6 +36,8 @@ struct Frame {
     std::vector<uint8_t> data;
     // When the frame is shown, in the time base of its stream (StreamInfo).
     int64_t pts = kNoPts;
+    // Set instead of `data` for a frame whose planes its decoder lends.
+    std::optional<LentPlanes> lent;
 
     static int32_t ChromaSide(int32_t side) { return (side + 1) / 2; }
     static size_t LumaBytes(int32_t w, int32_t h) { return static_cast<size_t>(w) * static_cast<size_t>(h); }
@@ -32,6 +49,7 @@ struct Frame {
 
     void Allocate(int32_t w, int32_t h)
     {
+        lent.reset();
         width = w;
         height = h;
         data.assign(Bytes(w, h), 0);

@@ -1,8 +1,6 @@
 // The library wrapper.
 #include "library.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -39,13 +37,6 @@ const char *MountOfCode(int32_t code)
     default:
         return "ceiling";
     }
-}
-
-// Copies one plane of rows back to back.
-void CopyPlane(const uint8_t *from, uint8_t *to, size_t bytes)
-{
-    if (bytes != 0)
-        std::memcpy(to, from, bytes);
 }
 
 } // namespace
@@ -154,60 +145,57 @@ std::string DescribeRequest(const FCU_PROC_PARAM_S &request)
 
 void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_S &request, Frame &result)
 {
-    const FCU_GEOMETRY_S &g = handle.Geometry();
     // The library reads the source through a record of non-const pointers;
-    // it never writes the planes of a source.
-    Frame &src = const_cast<Frame &>(source);
-    FCU_IMAGE_S in{};
-    in.iWidth = src.width;
-    in.iHeight = src.height;
-    in.pu8Y = src.Y();
-    in.pu8U = src.U();
-    in.pu8V = src.V();
+    // it never writes the planes of a source. A lent frame is handed over
+    // where its decoder put it; a contiguous one as three planes of rows
+    // back to back.
+    FCU_FRAME_S in{};
+    in.iWidth = source.width;
+    in.iHeight = source.height;
+    if (source.lent) {
+        const LentPlanes &lent = *source.lent;
+        in.iFormat = lent.nv12 ? FCU_FORMAT_NV12 : FCU_FORMAT_I420;
+        for (int p = 0; p < 3; ++p) {
+            in.apu8Plane[p] = const_cast<uint8_t *>(lent.plane[p]);
+            in.aiStride[p] = lent.stride[p];
+        }
+    } else {
+        Frame &src = const_cast<Frame &>(source);
+        in.iFormat = FCU_FORMAT_I420;
+        in.apu8Plane[0] = src.Y();
+        in.apu8Plane[1] = src.U();
+        in.apu8Plane[2] = src.V();
+        in.aiStride[0] = src.width;
+        in.aiStride[1] = in.aiStride[2] = src.ChromaWidth();
+    }
 
-    // Every view but the source copy comes out in the frame's own layout (Y,
-    // then U and V of the chroma size, back to back): the library writes it
-    // into the result's buffer. A result frame handed back for reuse keeps
-    // its buffer, so a video run neither allocates nor copies per frame.
-    const bool copy = request.iViewMode == FCU_MODE_SOURCE;
-    std::vector<uint8_t> buffer;
-    std::vector<uint8_t> &target = copy ? buffer : result.data;
-    const size_t bytes = fcu_tools::ResultBytes(g, request);
-    if (target.size() < bytes)
-        target.resize(bytes);
-    FCU_IMAGE_S out{};
-    out.pu8Y = target.data();
-    FCU_PROC_OUT_S record{};
-    record.pstImage = &out;
     FCU_PROC_PARAM_S req = request;
     req.iOutline = 0;
-    const int32_t ret = QmAlgo_FCU_Process(handle.get(), &in, &req, &record);
+    FCU_VIEW_SIZE_S size{};
+    int32_t ret = QmAlgo_FCU_GetViewSize(handle.get(), &req, &size);
+    if (ret == 0 && (size.iWidth <= 0 || size.iHeight <= 0))
+        throw Error(handle.what() + ": the library produced no " + DescribeRequest(request));
+    // The view is rendered straight into the result's planes.
+    if (ret == 0) {
+        if (result.width != size.iWidth || result.height != size.iHeight || result.lent ||
+            result.data.size() != Frame::Bytes(size.iWidth, size.iHeight))
+            result.Allocate(size.iWidth, size.iHeight);
+        FCU_FRAME_S out{};
+        out.iFormat = FCU_FORMAT_I420;
+        out.iWidth = result.width;
+        out.iHeight = result.height;
+        out.apu8Plane[0] = result.Y();
+        out.apu8Plane[1] = result.U();
+        out.apu8Plane[2] = result.V();
+        out.aiStride[0] = result.width;
+        out.aiStride[1] = out.aiStride[2] = result.ChromaWidth();
+        ret = QmAlgo_FCU_ProcessFrame(handle.get(), &in, &req, &out);
+        if (ret == 0 && (out.iWidth != result.width || out.iHeight != result.height))
+            throw Error(handle.what() + ": the " + DescribeRequest(request) + " came out at another size than the "
+                        "library gave for it");
+    }
     if (ret != 0)
         throw Error(handle.what() + ": the library refuses the " + DescribeRequest(request) + ": " + LibraryError(ret));
-    if (out.iWidth <= 0 || out.iHeight <= 0 || out.pu8U == nullptr || out.pu8V == nullptr)
-        throw Error(handle.what() + ": the library produced no " + DescribeRequest(request));
-
-    const size_t luma = Frame::LumaBytes(out.iWidth, out.iHeight);
-    const size_t chroma = Frame::ChromaBytes(out.iWidth, out.iHeight);
-    if (copy) {
-        result.Allocate(out.iWidth, out.iHeight);
-        // The copy holds (W * H) / 4 bytes of each chroma plane, which for
-        // odd sides is less than the plane; the rest is the source's own.
-        const size_t copied = std::min(chroma, luma / 4);
-        CopyPlane(out.pu8Y, result.Y(), luma);
-        CopyPlane(out.pu8U, result.U(), copied);
-        CopyPlane(src.U() + copied, result.U() + copied, chroma - copied);
-        CopyPlane(out.pu8V, result.V(), copied);
-        CopyPlane(src.V() + copied, result.V() + copied, chroma - copied);
-        return;
-    }
-    const uint8_t *begin = target.data();
-    if (Frame::Bytes(out.iWidth, out.iHeight) > target.size() || out.pu8Y != begin || out.pu8U != begin + luma ||
-        out.pu8V != begin + luma + chroma)
-        throw Error(handle.what() + ": the " + DescribeRequest(request) + " came out larger than its buffer");
-    result.width = out.iWidth;
-    result.height = out.iHeight;
-    result.data.resize(Frame::Bytes(out.iWidth, out.iHeight));
 }
 
 std::vector<Polyline> TraceOutline(const Handle &handle, const FCU_PROC_PARAM_S &request)

@@ -51,8 +51,9 @@ class Handle {
     std::string what_;
 };
 
-// One corrected view of `source` (a frame of the configured size) into
-// `result`. Throws an Error naming the input, the view and the library code.
+// One corrected view of `source` (a frame of the configured size, its own
+// contiguous planes or planes its decoder lends) rendered straight into
+// `result`, sized as the library says the view is. Throws an Error naming the input, the view and the library code.
 void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_S &request, Frame &result);
 
 // The outline of the PTZ window of `request` on the view of its view mode
