@@ -521,6 +521,34 @@ class Corrector:
             max_window=_bool(max_window, "max_window"),
         )
 
+    def view_size(
+        self,
+        view: str,
+        x: float = 0.0,
+        y: float = 0.0,
+        zoom: float = 1.0,
+        out_size: Tuple[int, int] = (640, 480),
+        channel: int = 0,
+        max_window: bool = False,
+    ) -> Tuple[int, int]:
+        """The (width, height) of the view that the method named ``view``
+        ("source", "pano360", "pano180", "lookup" or "ptz", with the same
+        settings) returns, asked of the library without rendering anything.
+        A PTZ window sized here may still be refused when rendered (a wall
+        window that does not fit after being pulled in)."""
+        w, h = _size(out_size, "out_size")
+        return self._h.view_size(
+            _view(view, "view", tuple(VIEWS)),
+            self._mount,
+            _float(x, "x"),
+            _float(y, "y"),
+            _float(zoom, "zoom"),
+            w,
+            h,
+            _int(channel, "channel"),
+            _qm_fcu.SIZE_MODE_MAX if _bool(max_window, "max_window") else 0,
+        )
+
     # -- outlines and points
 
     def outline(
