@@ -218,6 +218,14 @@ def _size(value, what: str) -> Tuple[int, int]:
     return _int(value[0], what + " width", 0, MAX_SIDE), _int(value[1], what + " height", 0, MAX_SIDE)
 
 
+def _window(x, y, zoom, out_size, channel, max_window) -> Tuple:
+    """The PTZ window arguments of a request, checked: x, y, zoom, output
+    width and height, channel, size mode."""
+    w, h = _size(out_size, "out_size")
+    return (_float(x, "x"), _float(y, "y"), _float(zoom, "zoom"), w, h, _int(channel, "channel"),
+            _qm_fcu.SIZE_MODE_MAX if _bool(max_window, "max_window") else 0)
+
+
 def _choice(value, what: str, allowed: Sequence[str]) -> str:
     if value is None:
         return ""
@@ -536,18 +544,8 @@ class Corrector:
         settings) returns, asked of the library without rendering anything.
         A PTZ window sized here may still be refused when rendered (a wall
         window that does not fit after being pulled in)."""
-        w, h = _size(out_size, "out_size")
-        return self._h.view_size(
-            _view(view, "view", tuple(VIEWS)),
-            self._mount,
-            _float(x, "x"),
-            _float(y, "y"),
-            _float(zoom, "zoom"),
-            w,
-            h,
-            _int(channel, "channel"),
-            _qm_fcu.SIZE_MODE_MAX if _bool(max_window, "max_window") else 0,
-        )
+        mode = _view(view, "view", tuple(VIEWS))
+        return self._h.view_size(mode, self._mount, *_window(x, y, zoom, out_size, channel, max_window))
 
     # -- outlines and points
 
@@ -571,18 +569,8 @@ class Corrector:
         last pixel). The list is empty until the corrector has been
         reconfigured (``outlines=True`` or :meth:`reconfigure`).
         """
-        w, h = _size(out_size, "out_size")
-        return self._h.outline(
-            _view(onto, "onto", ("source", "pano360", "lookup", "pano180", "ptz")),
-            self._mount,
-            _float(x, "x"),
-            _float(y, "y"),
-            _float(zoom, "zoom"),
-            w,
-            h,
-            _int(channel, "channel"),
-            _qm_fcu.SIZE_MODE_MAX if _bool(max_window, "max_window") else 0,
-        )
+        onto_mode = _view(onto, "onto", ("source", "pano360", "lookup", "pano180", "ptz"))
+        return self._h.outline(onto_mode, self._mount, *_window(x, y, zoom, out_size, channel, max_window))
 
     def transform_point(
         self,
