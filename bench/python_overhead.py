@@ -6,7 +6,10 @@ interleaved round by round in a rotating order so that all see the same machine 
           into a new numpy array each call as the package returns one (the
           cost of the library's call, plus ctypes' microsecond or two);
   Python  Corrector.pano360(frame) (checks, the library's call, a new result
-          array) and, for reference, the other output forms.
+          array) and, for reference, the other input and output forms: NV12
+          and row-strided planes go to the library as they lie, each on a
+          corrector of its own (the table views re-encode their tables when
+          the layout of a handle's frames changes).
 Prints the median and mean per call and the ratio Python / C.
 
   PYTHONPATH=build/python python3 bench/python_overhead.py [--size 1080] [--rounds 300]
@@ -49,6 +52,15 @@ def main() -> None:
     flat = frame.ravel()
     q = n * n // 4
     planes = (frame[:n], flat[n * n:n * n + q].reshape(n // 2, n // 2), flat[n * n + q:].reshape(n // 2, n // 2))
+    nv12 = np.concatenate([planes[0], np.stack(planes[1:], axis=-1).reshape(n // 2, n)])
+    wide = [np.zeros((p.shape[0], p.shape[1] + 64), np.uint8) for p in planes]
+    for wp, p in zip(wide, planes):
+        wp[:, 32:32 + p.shape[1]] = p
+    strided = tuple(wp[:, 32:32 + p.shape[1]] for wp, p in zip(wide, planes))
+    c_nv12 = qm_fcu.Corrector(n, n, rect=rect)
+    c_strided = qm_fcu.Corrector(n, n, rect=rect)
+    assert c_nv12.pano360(nv12, args.angle, fmt="nv12", out="i420").tobytes() == result.tobytes()
+    assert c_strided.pano360(strided, args.angle, out="i420").tobytes() == result.tobytes()
     def c_fresh():
         r = np.empty(bytes_, np.uint8)
         out.pstImage.contents.pu8Y = r.ctypes.data_as(fcu_ctypes.u8p)
@@ -61,6 +73,8 @@ def main() -> None:
         "Python pano360(block)": lambda: c.pano360(frame, args.angle),
         "Python pano360(planes, out=i420_planes)": lambda: c.pano360(planes, args.angle),
         "Python pano360(block, out=bgr)": lambda: c.pano360(frame, args.angle, out="bgr"),
+        "Python pano360(nv12 block)": lambda: c_nv12.pano360(nv12, args.angle, fmt="nv12"),
+        "Python pano360(strided planes)": lambda: c_strided.pano360(strided, args.angle),
     }
     times = {k: [] for k in runs}
     for fn in runs.values():  # warm up: tables and pages touched once

@@ -218,6 +218,14 @@ def _size(value, what: str) -> Tuple[int, int]:
     return _int(value[0], what + " width", 0, MAX_SIDE), _int(value[1], what + " height", 0, MAX_SIDE)
 
 
+def _window(x, y, zoom, out_size, channel, max_window) -> Tuple:
+    """The PTZ window arguments of a request, checked: x, y, zoom, output
+    width and height, channel, size mode."""
+    w, h = _size(out_size, "out_size")
+    return (_float(x, "x"), _float(y, "y"), _float(zoom, "zoom"), w, h, _int(channel, "channel"),
+            _qm_fcu.SIZE_MODE_MAX if _bool(max_window, "max_window") else 0)
+
+
 def _choice(value, what: str, allowed: Sequence[str]) -> str:
     if value is None:
         return ""
@@ -521,6 +529,24 @@ class Corrector:
             max_window=_bool(max_window, "max_window"),
         )
 
+    def view_size(
+        self,
+        view: str,
+        x: float = 0.0,
+        y: float = 0.0,
+        zoom: float = 1.0,
+        out_size: Tuple[int, int] = (640, 480),
+        channel: int = 0,
+        max_window: bool = False,
+    ) -> Tuple[int, int]:
+        """The (width, height) of the view that the method named ``view``
+        ("source", "pano360", "pano180", "lookup" or "ptz", with the same
+        settings) returns, asked of the library without rendering anything.
+        A PTZ window sized here may still be refused when rendered (a wall
+        window that does not fit after being pulled in)."""
+        mode = _view(view, "view", tuple(VIEWS))
+        return self._h.view_size(mode, self._mount, *_window(x, y, zoom, out_size, channel, max_window))
+
     # -- outlines and points
 
     def outline(
@@ -543,18 +569,8 @@ class Corrector:
         last pixel). The list is empty until the corrector has been
         reconfigured (``outlines=True`` or :meth:`reconfigure`).
         """
-        w, h = _size(out_size, "out_size")
-        return self._h.outline(
-            _view(onto, "onto", ("source", "pano360", "lookup", "pano180", "ptz")),
-            self._mount,
-            _float(x, "x"),
-            _float(y, "y"),
-            _float(zoom, "zoom"),
-            w,
-            h,
-            _int(channel, "channel"),
-            _qm_fcu.SIZE_MODE_MAX if _bool(max_window, "max_window") else 0,
-        )
+        onto_mode = _view(onto, "onto", ("source", "pano360", "lookup", "pano180", "ptz"))
+        return self._h.outline(onto_mode, self._mount, *_window(x, y, zoom, out_size, channel, max_window))
 
     def transform_point(
         self,

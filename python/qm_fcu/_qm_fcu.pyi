@@ -48,6 +48,20 @@ class Handle:
         channel: int,
         size_mode: int,
     ) -> _Frame: ...
+    def view_size(
+        self,
+        mode: int,
+        mount: int,
+        x: float,
+        y: float,
+        zoom: float,
+        out_width: int,
+        out_height: int,
+        channel: int,
+        size_mode: int,
+    ) -> Tuple[int, int]: ...
+    @property
+    def frames_rearranged(self) -> int: ...
     def outline(
         self,
         mode: int,

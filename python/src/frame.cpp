@@ -7,7 +7,6 @@
 
 #include <libyuv/convert.h>
 #include <libyuv/convert_argb.h>
-#include <libyuv/planar_functions.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -24,11 +23,6 @@ void PackPlane(const uint8_t *src, ptrdiff_t stride, size_t rowBytes, int32_t ro
     }
     for (int32_t r = 0; r < rows; ++r)
         std::memcpy(dst + rowBytes * static_cast<size_t>(r), src + stride * r, rowBytes);
-}
-
-bool Packed(const FrameDesc &f, int plane, size_t rowBytes)
-{
-    return f.stride[plane] == static_cast<ptrdiff_t>(rowBytes);
 }
 
 } // namespace
@@ -62,7 +56,22 @@ void BGRToI420(const uint8_t *bgr, ptrdiff_t stride, int32_t width, int32_t heig
                                               std::to_string(height) + " BGR frame"};
 }
 
-FCU_IMAGE_S LibrarySource(const FrameDesc &f, bool fullRange, SourceScratch &scratch)
+bool ReadsThroughTables(int32_t viewMode)
+{
+    switch (viewMode) {
+    case FCU_MODE_SOURCE:
+    case 0x1000:
+    case 0x40000:
+    case FCU_MODE_PTZ:
+    case 0x50000:
+        return false;
+    default:
+        return true;
+    }
+}
+
+FCU_FRAME_S LibrarySource(const FrameDesc &f, bool fullRange, int32_t viewMode, SourceScratch &scratch,
+                          bool &rearranged)
 {
     const size_t w = static_cast<size_t>(f.width);
     const size_t wc = static_cast<size_t>(ChromaSide(f.width));
@@ -70,64 +79,74 @@ FCU_IMAGE_S LibrarySource(const FrameDesc &f, bool fullRange, SourceScratch &scr
     const size_t luma = w * static_cast<size_t>(f.height);
     const size_t chroma = wc * static_cast<size_t>(hc);
 
-    FCU_IMAGE_S img{};
-    img.iWidth = f.width;
-    img.iHeight = f.height;
+    FCU_FRAME_S src{};
+    src.iWidth = f.width;
+    src.iHeight = f.height;
+    rearranged = false;
     // The library reads a source through non-const pointers; it never writes
     // the planes of a source.
-    if (f.format == Format::I420 && Packed(f, 0, w) && Packed(f, 1, wc) && Packed(f, 2, wc)) {
-        img.pu8Y = const_cast<uint8_t *>(f.plane[0]);
-        img.pu8U = const_cast<uint8_t *>(f.plane[1]);
-        img.pu8V = const_cast<uint8_t *>(f.plane[2]);
-        return img;
+    for (int p = 0; p < 3; ++p) {
+        src.apu8Plane[p] = const_cast<uint8_t *>(f.plane[p]);
+        src.aiStride[p] = static_cast<int32_t>(f.stride[p]);
     }
-
+    switch (f.format) {
+    case Format::NV12:
+        src.iFormat = FCU_FORMAT_NV12;
+        src.apu8Plane[2] = nullptr;
+        src.aiStride[2] = 0;
+        return src;
+    case Format::I420:
+        src.iFormat = FCU_FORMAT_I420;
+        if (f.stride[1] == f.stride[2] || !ReadsThroughTables(viewMode))
+            return src;
+        // One table serves both chroma planes: give them one stride.
+        scratch.bytes.resize(2 * chroma);
+        PackPlane(f.plane[1], f.stride[1], wc, hc, scratch.bytes.data());
+        PackPlane(f.plane[2], f.stride[2], wc, hc, scratch.bytes.data() + chroma);
+        src.apu8Plane[1] = scratch.bytes.data();
+        src.apu8Plane[2] = scratch.bytes.data() + chroma;
+        src.aiStride[1] = src.aiStride[2] = static_cast<int32_t>(wc);
+        rearranged = true;
+        return src;
+    case Format::BGR:
+        break;
+    }
     scratch.bytes.resize(luma + 2 * chroma);
     uint8_t *y = scratch.bytes.data();
-    uint8_t *u = y + luma;
-    uint8_t *v = u + chroma;
-    switch (f.format) {
-    case Format::I420:
-        PackPlane(f.plane[0], f.stride[0], w, f.height, y);
-        PackPlane(f.plane[1], f.stride[1], wc, hc, u);
-        PackPlane(f.plane[2], f.stride[2], wc, hc, v);
-        break;
-    case Format::NV12:
-        // A packed luma plane is read where it lies; only the chroma pairs
-        // are split.
-        if (Packed(f, 0, w)) {
-            y = const_cast<uint8_t *>(f.plane[0]);
-        } else {
-            PackPlane(f.plane[0], f.stride[0], w, f.height, y);
-        }
-        libyuv::SplitUVPlane(f.plane[1], static_cast<int>(f.stride[1]), u, static_cast<int>(wc), v,
-                             static_cast<int>(wc), static_cast<int>(wc), hc);
-        break;
-    case Format::BGR:
-        BGRToI420(f.plane[0], f.stride[0], f.width, f.height, fullRange, y);
-        break;
+    BGRToI420(f.plane[0], f.stride[0], f.width, f.height, fullRange, y);
+    src.iFormat = FCU_FORMAT_I420;
+    src.apu8Plane[0] = y;
+    src.apu8Plane[1] = y + luma;
+    src.apu8Plane[2] = y + luma + chroma;
+    src.aiStride[0] = static_cast<int32_t>(w);
+    src.aiStride[1] = src.aiStride[2] = static_cast<int32_t>(wc);
+    rearranged = true;
+    return src;
+}
+
+FCU_FRAME_S PackedFrame(Format format, int32_t width, int32_t height, uint8_t *base, size_t &bytes)
+{
+    const size_t w = static_cast<size_t>(width);
+    const size_t wc = static_cast<size_t>(ChromaSide(width));
+    const size_t luma = w * static_cast<size_t>(height);
+    const size_t chroma = wc * static_cast<size_t>(ChromaSide(height));
+    FCU_FRAME_S d{};
+    d.iWidth = width;
+    d.iHeight = height;
+    d.apu8Plane[0] = base;
+    d.aiStride[0] = width;
+    if (format == Format::NV12) {
+        d.iFormat = FCU_FORMAT_NV12;
+        d.apu8Plane[1] = base == nullptr ? nullptr : base + luma;
+        d.aiStride[1] = static_cast<int32_t>(2 * wc);
+    } else {
+        d.iFormat = FCU_FORMAT_I420;
+        d.apu8Plane[1] = base == nullptr ? nullptr : base + luma;
+        d.apu8Plane[2] = base == nullptr ? nullptr : base + luma + chroma;
+        d.aiStride[1] = d.aiStride[2] = static_cast<int32_t>(wc);
     }
-    img.pu8Y = y;
-    img.pu8U = u;
-    img.pu8V = v;
-    return img;
-}
-
-I420Planes PlanesOf(const I420Result &r)
-{
-    const uint8_t *base = r.buffer.data.get();
-    return I420Planes{base, base + r.offsetU, base + r.offsetV, r.width, r.height};
-}
-
-Buffer ToNV12(const I420Planes &p)
-{
-    const size_t luma = static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
-    const int wc = ChromaSide(p.width);
-    const int hc = ChromaSide(p.height);
-    Buffer out = AllocateBuffer(luma + 2 * static_cast<size_t>(wc) * static_cast<size_t>(hc));
-    std::memcpy(out.data.get(), p.y, luma);
-    libyuv::MergeUVPlane(p.u, wc, p.v, wc, out.data.get() + luma, 2 * wc, wc, hc);
-    return out;
+    bytes = luma + 2 * chroma;
+    return d;
 }
 
 Buffer ToBGR(const I420Planes &p, bool fullRange)

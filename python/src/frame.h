@@ -70,24 +70,36 @@ struct SourceScratch {
     std::vector<uint8_t> bytes;
 };
 
-// Turns a caller's frame into the source record of QmAlgo_FCU_Process. A
-// contiguous I420 frame (one block, or three planes whose rows follow each
-// other) is passed as it lies; row-strided planes, NV12 and BGR are first
-// rearranged into a contiguous I420 frame in `scratch` (BGR through libyuv,
-// BT.601 limited range, or full range when asked). This is the one place
-// that knows how the library takes a frame: an entry point for strided and
-// NV12 frames replaces the rearranging here.
-FCU_IMAGE_S LibrarySource(const FrameDesc &frame, bool fullRange, SourceScratch &scratch);
+// True for the views that read a source through tables of byte offsets (the
+// panoramas and the lookup-table view): they take one stride for U and V.
+bool ReadsThroughTables(int32_t viewMode);
 
-// A result of the library in its contiguous I420 layout: `buffer` holds the
-// planes at the offsets given.
-struct I420Result {
+// Turns a caller's frame into the source record of QmAlgo_FCU_ProcessFrame.
+// I420 and NV12 frames are read where they lie, with their strides; only
+// two sources are rearranged into `scratch`: a BGR frame (converted to a
+// packed I420 frame through libyuv, BT.601 limited range, or full range when
+// asked), and, for a view read through tables, the chroma planes of an I420
+// frame whose U and V strides differ (packed to rows of Wc bytes).
+// `rearranged` says whether anything was copied.
+FCU_FRAME_S LibrarySource(const FrameDesc &frame, bool fullRange, int32_t viewMode, SourceScratch &scratch,
+                          bool &rearranged);
+
+// A view rendered by the library into a new buffer, planes back to back in
+// the layout of `format`: I420 Y, U, V (rows of w, wc, wc bytes) or NV12 Y,
+// UV (rows of w and 2 * wc bytes).
+struct ViewResult {
     Buffer buffer;
+    Format format = Format::I420;
     int32_t width = 0;
     int32_t height = 0;
-    size_t offsetU = 0;
-    size_t offsetV = 0;
+    size_t offsetU = 0; // NV12: the UV plane
+    size_t offsetV = 0; // NV12: unused
 };
+
+// The result record of QmAlgo_FCU_ProcessFrame for a packed frame of
+// `format` (I420 or NV12) and `width` x `height` whose planes lie back to
+// back from `base`; `bytes` is set to the frame's size.
+FCU_FRAME_S PackedFrame(Format format, int32_t width, int32_t height, uint8_t *base, size_t &bytes);
 
 // Three packed I420 planes (rows of W and Wc bytes) to read from.
 struct I420Planes {
@@ -97,11 +109,8 @@ struct I420Planes {
     int32_t width;
     int32_t height;
 };
-I420Planes PlanesOf(const I420Result &result);
 
-// Converts packed I420 planes into NV12 (luma rows, then interleaved chroma
-// rows of 2 * Wc bytes) or BGR (rows of 3 * W bytes) in a new buffer.
-Buffer ToNV12(const I420Planes &planes);
+// Converts packed I420 planes into BGR (rows of 3 * W bytes) in a new buffer.
 Buffer ToBGR(const I420Planes &planes, bool fullRange);
 
 // Converts between BGR and contiguous I420 with libyuv, as the views do.

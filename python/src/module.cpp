@@ -376,27 +376,25 @@ class Handle {
         const FrameDesc desc = ParseFrame(frame, format, width_.load(), height_.load(), inForm, keep);
         const Form outForm = out.empty() ? inForm : ParseForm(out);
 
-        I420Result r;
+        const bool block = outForm == Form::I420 || outForm == Form::NV12;
+        const Format libraryOut = outForm == Form::NV12 || outForm == Form::NV12Planes ? Format::NV12 : Format::I420;
+        ViewResult r;
         Buffer converted;
         {
             py::gil_scoped_release unlocked;
-            Render(desc, fullRange, request, r);
-            const bool block = outForm == Form::I420 || outForm == Form::NV12;
-            if (block && ((r.width & 1) != 0 || (r.height & 1) != 0))
-                Refuse("the " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                       " result has odd sides: ask for it as planes (out='" +
-                       (outForm == Form::NV12 ? "nv12_planes" : "i420_planes") + "')");
-            if (outForm == Form::NV12 || outForm == Form::NV12Planes)
-                converted = ToNV12(PlanesOf(r));
-            else if (outForm == Form::BGR)
-                converted = ToBGR(PlanesOf(r), fullRange);
+            Render(desc, fullRange, request, libraryOut, block, r);
+            if (outForm == Form::BGR) {
+                const uint8_t *base = r.buffer.data.get();
+                converted = ToBGR(I420Planes{base, base + r.offsetU, base + r.offsetV, r.width, r.height}, fullRange);
+            }
         }
         const py::ssize_t w = r.width;
         const py::ssize_t h = r.height;
         const py::ssize_t wc = ChromaSide(r.width);
         const py::ssize_t hc = ChromaSide(r.height);
         switch (outForm) {
-        case Form::I420: {
+        case Form::I420:
+        case Form::NV12: {
             const py::capsule owner = Owner(r.buffer);
             return Plane(owner, static_cast<const uint8_t *>(owner.get_pointer()), {h * 3 / 2, w});
         }
@@ -406,14 +404,10 @@ class Handle {
             return py::make_tuple(Plane(owner, base, {h, w}), Plane(owner, base + r.offsetU, {hc, wc}),
                                   Plane(owner, base + r.offsetV, {hc, wc}));
         }
-        case Form::NV12: {
-            const py::capsule owner = Owner(converted);
-            return Plane(owner, static_cast<const uint8_t *>(owner.get_pointer()), {h * 3 / 2, w});
-        }
         case Form::NV12Planes: {
-            const py::capsule owner = Owner(converted);
+            const py::capsule owner = Owner(r.buffer);
             const uint8_t *base = static_cast<const uint8_t *>(owner.get_pointer());
-            return py::make_tuple(Plane(owner, base, {h, w}), Plane(owner, base + w * h, {hc, 2 * wc}));
+            return py::make_tuple(Plane(owner, base, {h, w}), Plane(owner, base + r.offsetU, {hc, 2 * wc}));
         }
         case Form::BGR: {
             const py::capsule owner = Owner(converted);
@@ -422,6 +416,25 @@ class Handle {
         }
         return py::none();
     }
+
+    // The size of the view a request gives (QmAlgo_FCU_GetViewSize), without
+    // rendering it.
+    py::tuple ViewSize(const FCU_PROC_PARAM_S &request)
+    {
+        FCU_VIEW_SIZE_S size{};
+        {
+            py::gil_scoped_release unlocked;
+            FCU_PROC_PARAM_S req = request;
+            req.iOutline = 0;
+            std::lock_guard<std::mutex> lock(mutex_);
+            Check(QmAlgo_FCU_GetViewSize(Live(), &req, &size), "to size " + DescribeView(req));
+        }
+        return py::make_tuple(size.iWidth, size.iHeight);
+    }
+
+    // Source frames the package had to rearrange before the library could
+    // read them (BGR; I420 with unequal chroma strides for a table view).
+    uint64_t FramesRearranged() const { return rearranged_.load(); }
 
     py::list Outline(const FCU_PROC_PARAM_S &request)
     {
@@ -501,8 +514,11 @@ class Handle {
         height_ = geometry_.iSrcHeight;
     }
 
-    // Renders one view into a new buffer in the contiguous I420 layout.
-    void Render(const FrameDesc &desc, bool fullRange, const FCU_PROC_PARAM_S &request, I420Result &r)
+    // Renders one view into a new buffer of `format`, its planes back to
+    // back, sized by the library beforehand. `evenSides` refuses, before
+    // anything is rendered, a view that has no one-block form.
+    void Render(const FrameDesc &desc, bool fullRange, const FCU_PROC_PARAM_S &request, Format format, bool evenSides,
+                ViewResult &r)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         void *handle = Live();
@@ -511,49 +527,35 @@ class Handle {
                                                   std::to_string(desc.height) + ", the corrector is configured for " +
                                                   std::to_string(geometry_.iSrcWidth) + "x" +
                                                   std::to_string(geometry_.iSrcHeight)};
-        FCU_IMAGE_S src = LibrarySource(desc, fullRange, scratch_);
-        r.buffer = AllocateBuffer(fcu_tools::ResultBytes(geometry_, request));
-        FCU_IMAGE_S dst{};
-        dst.pu8Y = r.buffer.data.get();
-        FCU_PROC_OUT_S record{};
-        record.pstImage = &dst;
         FCU_PROC_PARAM_S req = request;
         req.iOutline = 0;
-        Check(QmAlgo_FCU_Process(handle, &src, &req, &record), DescribeView(req));
-
-        const uint8_t *const begin = r.buffer.data.get();
-        const uint8_t *const end = begin + r.buffer.size;
-        if (dst.iWidth <= 0 || dst.iHeight <= 0 || dst.pu8U == nullptr || dst.pu8V == nullptr)
-            throw LibraryError{FCU_ERR_PARAM, "the library produced no picture for " + DescribeView(req)};
-        const size_t luma = static_cast<size_t>(dst.iWidth) * static_cast<size_t>(dst.iHeight);
-        const size_t chroma =
-            static_cast<size_t>(ChromaSide(dst.iWidth)) * static_cast<size_t>(ChromaSide(dst.iHeight));
-        r.width = dst.iWidth;
-        r.height = dst.iHeight;
-        if (req.iViewMode == FCU_MODE_SOURCE && luma / 4 != chroma) {
-            // The copy of a source with odd sides holds (W * H) / 4 bytes of
-            // each chroma plane, less than the plane: the rest is the
-            // source's own, as the fcu program completes it.
-            Buffer full = AllocateBuffer(I420Bytes(r.width, r.height));
-            const size_t copied = luma / 4;
-            uint8_t *y = full.data.get();
-            std::memcpy(y, dst.pu8Y, luma);
-            std::memcpy(y + luma, dst.pu8U, copied);
-            std::memcpy(y + luma + copied, src.pu8U + copied, chroma - copied);
-            std::memcpy(y + luma + chroma, dst.pu8V, copied);
-            std::memcpy(y + luma + chroma + copied, src.pu8V + copied, chroma - copied);
-            r.buffer = std::move(full);
-            r.offsetU = luma;
-            r.offsetV = luma + chroma;
-            return;
-        }
-        // Every view lies as Y, U, V back to back from the buffer's start,
-        // the layout the one-block form of a result takes.
-        if (dst.pu8Y != begin || dst.pu8U != begin + luma || dst.pu8V != begin + luma + chroma ||
-            begin + luma + 2 * chroma > end)
-            throw LibraryError{FCU_ERR_PARAM, "the view came out larger than its buffer"};
-        r.offsetU = luma;
-        r.offsetV = luma + chroma;
+        FCU_VIEW_SIZE_S size{};
+        Check(QmAlgo_FCU_GetViewSize(handle, &req, &size), DescribeView(req));
+        if (evenSides && ((size.iWidth & 1) != 0 || (size.iHeight & 1) != 0))
+            Refuse("the " + std::to_string(size.iWidth) + "x" + std::to_string(size.iHeight) +
+                   " result has odd sides: ask for it as planes (out='" +
+                   (format == Format::NV12 ? "nv12_planes" : "i420_planes") + "')");
+        bool rearranged = false;
+        const FCU_FRAME_S src = LibrarySource(desc, fullRange, req.iViewMode, scratch_, rearranged);
+        if (rearranged)
+            ++rearranged_;
+        size_t bytes = 0;
+        PackedFrame(format, size.iWidth, size.iHeight, nullptr, bytes);
+        r.buffer = AllocateBuffer(bytes);
+        FCU_FRAME_S dst = PackedFrame(format, size.iWidth, size.iHeight, r.buffer.data.get(), bytes);
+        // The buffer is the package's own: a view the library renders and
+        // then refuses (a pulled-in PTZ window) is dropped with it.
+        Check(QmAlgo_FCU_ProcessFrame(handle, &src, &req, &dst), DescribeView(req));
+        if (dst.iWidth != size.iWidth || dst.iHeight != size.iHeight)
+            throw LibraryError{FCU_ERR_PARAM, "the library rendered " + DescribeView(req) + " at " +
+                                                  std::to_string(dst.iWidth) + "x" + std::to_string(dst.iHeight) +
+                                                  ", not the " + std::to_string(size.iWidth) + "x" +
+                                                  std::to_string(size.iHeight) + " it gave beforehand"};
+        r.format = format;
+        r.width = size.iWidth;
+        r.height = size.iHeight;
+        r.offsetU = static_cast<size_t>(dst.apu8Plane[1] - dst.apu8Plane[0]);
+        r.offsetV = format == Format::NV12 ? 0 : static_cast<size_t>(dst.apu8Plane[2] - dst.apu8Plane[0]);
     }
 
     std::mutex mutex_;
@@ -562,6 +564,7 @@ class Handle {
     std::atomic<int32_t> width_{0};
     std::atomic<int32_t> height_{0};
     SourceScratch scratch_;
+    std::atomic<uint64_t> rearranged_{0};
 };
 
 FCU_PROC_PARAM_S Request(int32_t mode, int32_t mount, float angle, float x, float y, float zoom, int32_t outWidth,
@@ -724,6 +727,17 @@ PYBIND11_MODULE(_qm_fcu, m)
             py::arg("frame"), py::arg("format"), py::arg("out"), py::arg("full_range"), py::arg("mode"),
             py::arg("mount"), py::arg("angle"), py::arg("x"), py::arg("y"), py::arg("zoom"), py::arg("out_width"),
             py::arg("out_height"), py::arg("channel"), py::arg("size_mode"), "One view of a frame.")
+        .def(
+            "view_size",
+            [](Handle &h, int32_t mode, int32_t mount, float x, float y, float zoom, int32_t outWidth,
+               int32_t outHeight, int32_t channel, int32_t sizeMode) {
+                return h.ViewSize(Request(mode, mount, 0.0f, x, y, zoom, outWidth, outHeight, channel, sizeMode));
+            },
+            py::arg("mode"), py::arg("mount"), py::arg("x"), py::arg("y"), py::arg("zoom"), py::arg("out_width"),
+            py::arg("out_height"), py::arg("channel"), py::arg("size_mode"),
+            "QmAlgo_FCU_GetViewSize: (width, height) of the view a request gives.")
+        .def_property_readonly("frames_rearranged", &Handle::FramesRearranged,
+                               "Source frames copied before the library could read them.")
         .def(
             "outline",
             [](Handle &h, int32_t mode, int32_t mount, float x, float y, float zoom, int32_t outWidth,

@@ -90,6 +90,8 @@ def _forms(planes):
     wide_u[:, 4:4 + wc] = u
     wide_v = np.zeros((2 * hc, wc), np.uint8)
     wide_v[::2] = v
+    wide_v2 = np.zeros((hc, wc + 24), np.uint8)
+    wide_v2[:, 4:4 + wc] = v
     nv12 = np.concatenate([y, uv.reshape(hc, 2 * wc)]) if even else None
     wide_nv12 = np.zeros((h * 3 // 2, w + 16), np.uint8)
     if nv12 is not None:
@@ -99,6 +101,7 @@ def _forms(planes):
         "planes": ((y, u, v), None),
         "list of planes": ([y, u, v], None),
         "strided planes": ((wide_y[:, 8:8 + w], wide_u[:, 4:4 + wc], wide_v[::2]), None),
+        "strided planes, one chroma stride": ((wide_y[:, 8:8 + w], wide_u[:, 4:4 + wc], wide_v2[:, 4:4 + wc]), None),
         "nv12 block": (nv12, "nv12"),
         "strided nv12 block": (wide_nv12[:, 16:], "nv12"),
         "nv12 planes": ((y, uv.reshape(hc, 2 * wc)), None),
@@ -108,6 +111,8 @@ def _forms(planes):
 
 @pytest.mark.parametrize("w,h,view,s", [
     (1080, 1080, "pano360", {"angle": 20.0}),
+    (1080, 1080, "pano180", {}),
+    (1080, 1080, "lookup", {}),
     (1080, 1080, "ptz", {"x": 0.6, "y": 0.3}),
     (1080, 1080, "source", {}),
     (641, 479, "source", {}),
@@ -115,13 +120,43 @@ def _forms(planes):
 ])
 def test_every_input_form_gives_the_same_bytes(w, h, view, s):
     planes = noise_frame(w, h, seed=7)
-    c = corrector(w, h, FULL, "ceiling", w % 2 == 0)
-    want = raw_bytes(render(c, view, planes, s))
+    c = corrector(w, h, FULL, "wall" if view == "lookup" else "ceiling", w % 2 == 0)
+    contiguous = block(planes) if w % 2 == 0 and h % 2 == 0 else planes
+    want = raw_bytes(render(c, view, contiguous, s, out="i420_planes"))
+    tables = view in ("pano360", "pano180", "lookup")
     for name, (frame, fmt) in _forms(planes).items():
         if "block" in name and (w % 2 or h % 2):
             continue  # odd sides have no one-block form
+        before = c._h.frames_rearranged
         got = render(c, view, frame, s, fmt=fmt, out="i420_planes")
         assert raw_bytes(got) == want, name
+        # Frames go to the library as they lie; only unequal U and V strides
+        # are packed, for the views whose tables take one chroma stride.
+        copied = c._h.frames_rearranged - before
+        assert copied == (1 if tables and name == "strided planes" else 0), name
+        # And the library writes NV12 results itself, the same bytes.
+        y, u, v = got
+        ny, nuv = render(c, view, frame, s, fmt=fmt, out="nv12_planes")
+        assert np.array_equal(ny, y) and np.array_equal(nuv, np.stack([u, v], axis=-1).reshape(u.shape[0], -1)), name
+
+
+@pytest.mark.parametrize("w,h,rect,mount,tables,view,s", CASES)
+def test_view_size_is_the_size_rendered(w, h, rect, mount, tables, view, s):
+    c = corrector(w, h, rect, mount, tables)
+    y = render(c, view, noise_frame(w, h, seed=1), s, out="i420_planes")[0]
+    size = {k: s[k] for k in ("x", "y", "zoom", "out_size", "channel", "max_window") if k in s}
+    assert c.view_size(view, **size) == (y.shape[1], y.shape[0])
+
+
+def test_view_size_refusals():
+    c = corrector(1080, 1080, FULL, "wall", True)
+    with pytest.raises(qm_fcu.ParamError):
+        c.view_size("pano360")  # no panorama of the wall mount
+    with pytest.raises(qm_fcu.ParamError):
+        c.view_size("nothing")
+    no_tables = corrector(641, 479, FULL, "ceiling", False)
+    with pytest.raises(qm_fcu.NullPtrError):
+        no_tables.view_size("pano360")
 
 
 def _yuv():
