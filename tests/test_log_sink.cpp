@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include <unistd.h>
 
 #include "mem/qm_mem.h"
 #include "qm_algo_fcu.h"
@@ -51,7 +52,8 @@ class LogSinkTest : public ::testing::Test {
     void SetUp() override
     {
         logPath_ = ::testing::TempDir() + "fcu_sink_log_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                   std::to_string(getpid()) + ".txt";
         std::remove(logPath_.c_str());
         ASSERT_EQ(0, QM_MEM_SetLogPath(logPath_.c_str()));
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 #include "base/fcu_alloc.h"
 #include "core/fcu_context.h"
@@ -41,7 +42,8 @@ protected:
     void SetUp() override
     {
         logPath_ = ::testing::TempDir() + "fcu_mem_log_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                   std::to_string(getpid()) + ".txt";
         std::remove(logPath_.c_str());
     }
     void TearDown() override

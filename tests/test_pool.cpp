@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 #include "mem/qm_mem.h"
 #include "mem/qm_mem_internal.h"
@@ -205,7 +206,8 @@ protected:
     void SetUp() override
     {
         logPath_ = ::testing::TempDir() + "fcu_pool_log_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                   std::to_string(getpid()) + ".txt";
         std::remove(logPath_.c_str());
         ASSERT_EQ(0, QM_MEM_SetConfig(nullptr));
     }
