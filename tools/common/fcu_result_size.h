@@ -1,6 +1,7 @@
 // Sizes of the buffers a caller of the public header gives the library, as
-// the header documents them: shared by the programs built on the library
-// (the fcu program, the Python package) so that they size results alike.
+// the header documents them (view sizes come from QmAlgo_FCU_GetViewSize),
+// and the walk over a traced outline: shared by the programs built on the
+// library (the fcu program, the Python package).
 // Public header only; header-only.
 #ifndef FCU_TOOLS_RESULT_SIZE_H
 #define FCU_TOOLS_RESULT_SIZE_H
@@ -17,31 +18,6 @@ namespace fcu_tools {
 inline size_t I420Bytes(int64_t w, int64_t h)
 {
     return static_cast<size_t>(w * h + 2 * (((w + 1) >> 1) * ((h + 1) >> 1)));
-}
-
-// Bytes of the result buffer of a request. For a PTZ view: the largest
-// result the circle allows, or the requested output size if that is larger
-// (ceiling and desktop views come out at the window's size, at most the
-// largest window; wall views at the requested output size).
-inline size_t ResultBytes(const FCU_GEOMETRY_S &g, const FCU_PROC_PARAM_S &request)
-{
-    switch (request.iViewMode) {
-    case FCU_MODE_SOURCE:
-        return I420Bytes(g.iSrcWidth, g.iSrcHeight);
-    case FCU_MODE_PANO360:
-    case FCU_MODE_PANO180: // the bytes of the 360-degree panorama
-        return I420Bytes(g.iPanoViewWidth, g.iPanoViewHeight);
-    case FCU_MODE_PTZ: {
-        const int64_t r = g.iRadius;
-        const int64_t maxW = (((14 * r) / 10) / 8) * 8;
-        const int64_t maxH = (((8 * r) / 10) / 4) * 4;
-        const int64_t baseW = (static_cast<int64_t>(request.iOutWidth) / 8) * 8;
-        const int64_t baseH = (((75 * static_cast<int64_t>(request.iOutHeight)) / 100) / 4) * 4;
-        return I420Bytes(std::max<int64_t>(maxW, baseW), std::max<int64_t>(maxH, baseH));
-    }
-    default:
-        return I420Bytes(g.iLookupWidth, g.iLookupHeight);
-    }
 }
 
 // Calls fn(points, count) for each polyline of an outline the library
