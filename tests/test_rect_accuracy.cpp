@@ -18,10 +18,16 @@
 #include <unistd.h>
 
 #include "qm_algo_fcu.h"
+#include "rect_view_geometry.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using fcu_rect_test::Dot;
+using fcu_rect_test::kPi;
+using fcu_rect_test::Rad;
+using fcu_rect_test::Unit;
+using fcu_rect_test::V3;
+
 constexpr int kEquiW = 2048;
 constexpr int kEquiH = 1024;
 constexpr int kFish = 1024; // the circle's diameter
@@ -29,39 +35,6 @@ constexpr int kPad = 8;     // border around the circle in the source frame
 constexpr int kSrc = kFish + 2 * kPad;
 constexpr int kViewW = 320;
 constexpr int kViewH = 240;
-
-double Rad(double d)
-{
-    return d * kPi / 180.0;
-}
-
-struct V3 {
-    double x, y, z;
-};
-V3 operator*(double k, V3 a)
-{
-    return {k * a.x, k * a.y, k * a.z};
-}
-V3 operator+(V3 a, V3 b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-V3 operator-(V3 a, V3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-double Dot(V3 a, V3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V3 Cross(V3 a, V3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-V3 Unit(V3 a)
-{
-    return (1.0 / std::sqrt(Dot(a, a))) * a;
-}
 
 // World: F forward (longitude 0 on the horizon), E right (longitude 90), U up.
 const V3 kF{1, 0, 0}, kE{0, 1, 0}, kU{0, 0, 1};
@@ -209,20 +182,11 @@ TEST_F(RectAccuracy, MatchesV360InEveryDirectionAndField)
         // Camera frame: x right of the image, y down it, z along the axis.
         const V3 cx = cam.right, cy = -1.0 * cam.up, cz = cam.fwd;
         auto toWorld = [&](V3 c) { return c.x * cx + c.y * cy + c.z * cz; };
-        const V3 upCam =
-            m.type == FCU_MOUNT_WALL ? V3{0, -1, 0} : (m.type == FCU_MOUNT_CEILING ? V3{0, 0, -1} : V3{0, 0, 1});
 
         void *h = QmAlgo_FCU_Creat(0);
         ASSERT_NE(h, nullptr);
-        FCU_INIT_PARAM_S init = {};
-        init.iSrcWidth = kSrc;
-        init.iSrcHeight = kSrc;
+        FCU_INIT_PARAM_S init = fcu_rect_test::CircleInit(kFish, kPad);
         init.iTableMode = 0;
-        // A rectangle whose working frame is the circle's square exactly.
-        init.f32Left = static_cast<float>(kPad) / kSrc;
-        init.f32Top = static_cast<float>(kPad) / kSrc;
-        init.f32Right = static_cast<float>(kPad + kFish + 4) / kSrc;
-        init.f32Bottom = static_cast<float>(kPad + kFish + 4) / kSrc;
         ASSERT_EQ(QmAlgo_FCU_Init(h, &init), 0);
         FCU_GEOMETRY_S geo;
         ASSERT_EQ(QmAlgo_FCU_GetGeometry(h, &geo), 0);
@@ -243,14 +207,9 @@ TEST_F(RectAccuracy, MatchesV360InEveryDirectionAndField)
                 }
                 for (double pan : pans) {
                     // The view's frame in the camera's terms, written apart from the library's.
-                    const V3 a{std::sin(Rad(pan)), -std::cos(Rad(pan)), 0};
-                    const V3 f = std::cos(Rad(tilt)) * V3{0, 0, 1} + std::sin(Rad(tilt)) * a;
-                    V3 up = upCam - Dot(upCam, f) * f;
-                    if (Dot(up, up) < 1e-12) {
-                        up = m.type == FCU_MOUNT_CEILING ? a : -1.0 * a;
-                    }
-                    up = Unit(up);
-                    const V3 right = Cross(f, up);
+                    const fcu_rect_test::View view =
+                        fcu_rect_test::ViewOf(m.type, pan, tilt, 0.0, hfov, kViewW, kViewH);
+                    const V3 f = view.fwd, up = view.up, right = view.right;
                     // ... and in v360's yaw, pitch and roll.
                     const V3 fw = toWorld(f), uw = toWorld(up);
                     const double yaw = std::atan2(Dot(fw, kE), Dot(fw, kF)) * 180.0 / kPi;
@@ -292,7 +251,7 @@ TEST_F(RectAccuracy, MatchesV360InEveryDirectionAndField)
                         // The plain renderer: exact rays, the lens, bilinear in double.
                         std::vector<uint8_t> ref(y.size());
                         std::vector<uint8_t> refRound(y.size());
-                        const double focal = kViewW / 2.0 / std::tan(Rad(hfov) / 2);
+                        const double focal = view.focal;
                         const double c = kPad + kFish / 2.0 - 0.5, R = kFish / 2.0;
                         for (int i = 0; i < kViewH; i++) {
                             for (int j = 0; j < kViewW; j++) {
