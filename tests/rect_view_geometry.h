@@ -155,6 +155,29 @@ inline FCU_INIT_PARAM_S CircleInit(int fish, int pad)
     return init;
 }
 
+// A rectilinear request, angles in degrees.
+inline FCU_RECTILINEAR_S RectRequest(int32_t mount, int32_t lens, double lensFov, double pan, double tilt, double roll,
+                                     double hfov, int32_t w, int32_t h)
+{
+    FCU_RECTILINEAR_S req = {};
+    req.iMountType = mount;
+    req.iLens = lens;
+    req.f32LensFov = static_cast<float>(lensFov);
+    req.f32Pan = static_cast<float>(pan);
+    req.f32Tilt = static_cast<float>(tilt);
+    req.f32Roll = static_cast<float>(roll);
+    req.f32HFov = static_cast<float>(hfov);
+    req.iOutWidth = w;
+    req.iOutHeight = h;
+    return req;
+}
+
+// A packed I420 frame of w x h over the caller's planes.
+inline FCU_FRAME_S PackedI420(int32_t w, int32_t h, uint8_t *y, uint8_t *u, uint8_t *v)
+{
+    return {FCU_FORMAT_I420, w, h, {w, w / 2, w / 2}, {y, u, v}};
+}
+
 } // namespace fcu_rect_test
 
 #endif // FCU_RECT_VIEW_GEOMETRY_H

@@ -227,25 +227,11 @@ TEST_F(RectAccuracy, MatchesV360InEveryDirectionAndField)
                     for (int l = 0; l < 4; l++) {
                         const Lens &lens = kLenses[l];
                         const std::vector<uint8_t> &fish = fishes[l];
-                        FCU_FRAME_S src = {FCU_FORMAT_I420,
-                                           kSrc,
-                                           kSrc,
-                                           {kSrc, kSrc / 2, kSrc / 2},
-                                           {const_cast<uint8_t *>(fish.data()), chroma.data(), chroma.data()}};
-                        FCU_RECTILINEAR_S req = {};
-                        req.iMountType = m.type;
-                        req.iLens = lens.code;
-                        req.f32LensFov = 180.0f;
-                        req.f32Pan = static_cast<float>(pan);
-                        req.f32Tilt = static_cast<float>(tilt);
-                        req.f32HFov = static_cast<float>(hfov);
-                        req.iOutWidth = kViewW;
-                        req.iOutHeight = kViewH;
-                        FCU_FRAME_S dst = {FCU_FORMAT_I420,
-                                           kViewW,
-                                           kViewH,
-                                           {kViewW, kViewW / 2, kViewW / 2},
-                                           {y.data(), u.data(), v.data()}};
+                        const FCU_FRAME_S src = fcu_rect_test::PackedI420(
+                            kSrc, kSrc, const_cast<uint8_t *>(fish.data()), chroma.data(), chroma.data());
+                        const FCU_RECTILINEAR_S req =
+                            fcu_rect_test::RectRequest(m.type, lens.code, 180.0, pan, tilt, 0.0, hfov, kViewW, kViewH);
+                        FCU_FRAME_S dst = fcu_rect_test::PackedI420(kViewW, kViewH, y.data(), u.data(), v.data());
                         ASSERT_EQ(QmAlgo_FCU_ProcessRectilinear(h, &src, &req, &dst), 0);
 
                         // The plain renderer: exact rays, the lens, bilinear in double.

@@ -370,29 +370,16 @@ TEST(RectStraight, CheckerRoomEdgesStayStraightInEveryView)
         for (size_t l = 0; l < sizeof kLenses / sizeof kLenses[0]; l++, cases++) {
             const Lens &lens = kLenses[l];
             std::vector<uint8_t> fish = Render(m.room, lens);
-            const FCU_FRAME_S src = {
-                FCU_FORMAT_I420, kSrc, kSrc, {kSrc, kSrc / 2, kSrc / 2}, {fish.data(), chroma.data(), chroma.data()}};
+            const FCU_FRAME_S src = fcu_rect_test::PackedI420(kSrc, kSrc, fish.data(), chroma.data(), chroma.data());
             for (size_t fi = 0; fi < sizeof kFovs / sizeof kFovs[0]; fi++) {
                 const double hfov = kFovs[fi];
                 Stats st;
                 // Two directions a field, so that each case sees all four.
                 for (size_t di : {(cases + fi) % 4, (cases + fi + 2) % 4}) {
                     const Direction &d = kDirections[di];
-                    FCU_RECTILINEAR_S req = {};
-                    req.iMountType = m.type;
-                    req.iLens = lens.code;
-                    req.f32LensFov = static_cast<float>(lens.fovDeg);
-                    req.f32Pan = static_cast<float>(d.pan);
-                    req.f32Tilt = static_cast<float>(d.tilt);
-                    req.f32Roll = static_cast<float>(d.roll);
-                    req.f32HFov = static_cast<float>(hfov);
-                    req.iOutWidth = kViewW;
-                    req.iOutHeight = kViewH;
-                    FCU_FRAME_S dst = {FCU_FORMAT_I420,
-                                       kViewW,
-                                       kViewH,
-                                       {kViewW, kViewW / 2, kViewW / 2},
-                                       {y.data(), u.data(), v.data()}};
+                    const FCU_RECTILINEAR_S req = fcu_rect_test::RectRequest(m.type, lens.code, lens.fovDeg, d.pan,
+                                                                             d.tilt, d.roll, hfov, kViewW, kViewH);
+                    FCU_FRAME_S dst = fcu_rect_test::PackedI420(kViewW, kViewH, y.data(), u.data(), v.data());
                     ASSERT_EQ(QmAlgo_FCU_ProcessRectilinear(h, &src, &req, &dst), 0);
                     MeasureView(m.room, lens,
                                 fcu_rect_test::ViewOf(m.type, d.pan, d.tilt, d.roll, hfov, kViewW, kViewH), y, &st);
