@@ -4,9 +4,11 @@ A :class:`Corrector` is made for one frame size and the rectangle of the
 frame that holds the fisheye circle; it then gives corrected views of
 frames of that size (:meth:`Corrector.source`, :meth:`~Corrector.pano360`,
 :meth:`~Corrector.pano180`, :meth:`~Corrector.lookup`,
-:meth:`~Corrector.ptz`), traces the outline of a PTZ window onto another
-view (:meth:`~Corrector.outline`) and maps points between views
-(:meth:`~Corrector.transform_point`, :meth:`~Corrector.correct_point`).
+:meth:`~Corrector.ptz`, :meth:`~Corrector.rectilinear`), traces the outline
+of a PTZ or rectilinear window onto another view (:meth:`~Corrector.outline`,
+:meth:`~Corrector.rectilinear_outline`) and maps points between views
+(:meth:`~Corrector.transform_point`, :meth:`~Corrector.correct_point`,
+:meth:`~Corrector.rectilinear_point`).
 
 Frames are numpy uint8 arrays in one of these forms:
 
@@ -31,7 +33,9 @@ its frame came in unless ``out=`` names another. Every refusal raises an
 (:class:`ParamError` for ``FCU_ERR_PARAM`` ...); a refused call writes
 nothing anywhere. The library works without the interpreter lock, so
 correctors on several threads run at once; calls on one corrector wait for
-each other.
+each other. ``Corrector(threads=N)`` (or ``corrector.threads = N``) lends the
+library a pool of N threads for each call (0: one per core), with the same
+bytes as one thread.
 """
 
 from __future__ import annotations
@@ -50,6 +54,7 @@ from ._errors import (
     NoMemError,
     NotAvailableError,
     NullPtrError,
+    ExecError,
     ParamError,
 )
 
@@ -73,11 +78,14 @@ __all__ = [
     "NoMemError",
     "NoCircleError",
     "NotAvailableError",
+    "ExecError",
     "bgr_to_i420",
     "i420_to_bgr",
     "library_version",
     "MOUNTS",
     "VIEWS",
+    "LENSES",
+    "MAX_THREADS",
     "__version__",
 ]
 
@@ -101,6 +109,17 @@ VIEWS = {
     "pano360": _qm_fcu.MODE_PANO360,
     "lookup": _qm_fcu.MODE_REMAP,
 }
+
+#: Lens models of the rectilinear view and the library's codes.
+LENSES = {
+    "equidistant": _qm_fcu.LENS_EQUIDISTANT,
+    "equisolid": _qm_fcu.LENS_EQUISOLID,
+    "stereographic": _qm_fcu.LENS_STEREOGRAPHIC,
+    "orthographic": _qm_fcu.LENS_ORTHOGRAPHIC,
+}
+
+#: The most threads a corrector may be given.
+MAX_THREADS: int = _qm_fcu.EXEC_THREADS_MAX
 
 _FORMATS = ("i420", "nv12", "bgr")
 _FORMS = ("i420", "i420_planes", "nv12", "nv12_planes", "bgr")
@@ -226,6 +245,18 @@ def _window(x, y, zoom, out_size, channel, max_window) -> Tuple:
             _qm_fcu.SIZE_MODE_MAX if _bool(max_window, "max_window") else 0)
 
 
+def _threads(value) -> int:
+    return _int(value, "threads", 0, MAX_THREADS)
+
+
+def _lens(value) -> int:
+    if isinstance(value, str):
+        if value not in LENSES:
+            raise ParamError("unknown lens %r (%s)" % (value, ", ".join(LENSES)))
+        return LENSES[value]
+    raise ParamError("lens must be one of %s, not %r" % (", ".join(LENSES), value))
+
+
 def _choice(value, what: str, allowed: Sequence[str]) -> str:
     if value is None:
         return ""
@@ -319,6 +350,8 @@ class Corrector:
             only on a reconfigured handle).
         full_range: BGR frames in and out are full-range YUV (the JPEG form)
             instead of BT.601 limited range.
+        threads: the threads each call works on, 1..MAX_THREADS (64), or 0
+            for one per core; see :attr:`threads`.
         frame: the frame ``rect="auto"`` looks at (``fmt`` as for the views).
 
     Raises:
@@ -336,6 +369,7 @@ class Corrector:
         *,
         outlines: bool = False,
         full_range: bool = False,
+        threads: int = 1,
         frame: Optional[Frame] = None,
         fmt: Optional[str] = None,
     ) -> None:
@@ -345,10 +379,11 @@ class Corrector:
         self._tables = _bool(tables, "tables")
         self.full_range = _bool(full_range, "full_range")
         _bool(outlines, "outlines")
+        self._threads = _threads(threads)
         if isinstance(rect, str) and rect == "auto":
             rect = _detect_rect(frame, fmt, self.full_range, self._width, self._height)
         self._rect = _rect(rect)
-        self._h = _qm_fcu.Handle(self._width, self._height, *self._rect, self._tables)
+        self._h = _qm_fcu.Handle(self._width, self._height, *self._rect, self._tables, self._threads)
         if outlines:
             self._h.ctrl(self._width, self._height, *self._rect, 0)
 
@@ -380,6 +415,29 @@ class Corrector:
     @mount.setter
     def mount(self, value: Union[str, int]) -> None:
         self._mount = _mount(value)
+
+    @property
+    def threads(self) -> int:
+        """The threads each call of this corrector works on: 1 (the default)
+        is the calling thread alone; N > 1 a pool of N threads owned by the
+        corrector (the calling thread among them), which the library splits
+        each view, table build and reconfiguration into bands for; 0 one
+        thread per CPU this process may run on. The bytes are the same
+        whatever the count. Settable at any time, between any two calls;
+        a count outside 0..MAX_THREADS raises ParamError and keeps the old
+        one."""
+        return self._threads
+
+    @threads.setter
+    def threads(self, value: int) -> None:
+        n = _threads(value)
+        self._h.threads = n
+        self._threads = n
+
+    @property
+    def threads_used(self) -> int:
+        """The threads the library works on now (``threads=0`` resolved)."""
+        return self._h.threads
 
     @property
     def tables(self) -> bool:
@@ -435,12 +493,13 @@ class Corrector:
         self.close()
 
     def __repr__(self) -> str:
-        return "Corrector(%d, %d, rect=%r, mount=%r, tables=%r)" % (
+        return "Corrector(%d, %d, rect=%r, mount=%r, tables=%r, threads=%d)" % (
             self._width,
             self._height,
             self._rect,
             self.mount,
             self._tables,
+            self._threads,
         )
 
     # -- views
@@ -528,6 +587,121 @@ class Corrector:
             channel=_int(channel, "channel"),
             max_window=_bool(max_window, "max_window"),
         )
+
+    def _rect_request(self, pan, tilt, hfov, size, roll, lens, lens_fov, mount, channel) -> Tuple:
+        """The rectilinear request's arguments, checked: mount, channel, lens,
+        lens field, pan, tilt, roll, horizontal field, output width and height."""
+        w, h = _size(size, "size")
+        return (self._mount if mount is None else _mount(mount), _int(channel, "channel"), _lens(lens),
+                _float(lens_fov, "lens_fov"), _float(pan, "pan"), _float(tilt, "tilt"), _float(roll, "roll"),
+                _float(hfov, "hfov"), w, h)
+
+    def rectilinear(
+        self,
+        frame: Frame,
+        pan: float,
+        tilt: float,
+        hfov: float = 90.0,
+        size: Tuple[int, int] = (640, 480),
+        *,
+        roll: float = 0.0,
+        lens: str = "equidistant",
+        lens_fov: float = 180.0,
+        mount: Union[None, str, int] = None,
+        channel: int = 0,
+        fmt: Optional[str] = None,
+        out: Optional[str] = None,
+    ) -> Frame:
+        """A rectilinear (perspective) view: what a pinhole camera turned
+        towards (pan, tilt) would see; straight lines of the scene stay
+        straight (QmAlgo_FCU_ProcessRectilinear, docs/rectilinear.md).
+
+        Args:
+            pan: degrees clockwise from the top of the fisheye image as it
+                lies in the frame.
+            tilt: degrees away from the optical axis: 0 looks along it, 90 at
+                the horizon of a ceiling or desktop camera.
+            hfov: the view's horizontal field of view, degrees in (0, 180);
+                the vertical one follows from ``size`` (square pixels).
+            size: the output (width, height), even sides 2..10240.
+            roll: degrees; 0 keeps the view upright, positive turns its up
+                clockwise.
+            lens: the camera's lens model, "equidistant" (r = f theta),
+                "equisolid", "stereographic" or "orthographic".
+            lens_fov: degrees the lens covers across the circle, (0, 360].
+            mount: the mount of this view; default the corrector's.
+            channel: table cache 0..8 (rebuilt only when the direction,
+                fields, size, lens or mount change), apart from the PTZ ones.
+
+        Raises:
+            ParamError: an unknown lens, a field of view or size out of range,
+                a non-finite angle, a direction whose view lies wholly outside
+                the lens's field.
+        """
+        return self._h.rectilinear(
+            frame,
+            _choice(fmt, "fmt", _FORMATS),
+            _choice(out, "out", _FORMS),
+            self.full_range,
+            *self._rect_request(pan, tilt, hfov, size, roll, lens, lens_fov, mount, channel),
+        )
+
+    def rectilinear_point(
+        self,
+        x: float,
+        y: float,
+        pan: float,
+        tilt: float,
+        hfov: float = 90.0,
+        size: Tuple[int, int] = (640, 480),
+        *,
+        to: str = "view",
+        roll: float = 0.0,
+        lens: str = "equidistant",
+        lens_fov: float = 180.0,
+        mount: Union[None, str, int] = None,
+        channel: int = 0,
+    ) -> Tuple[float, float]:
+        """Maps a point between the source frame and the rectilinear view of
+        these settings (as :meth:`rectilinear` takes them):
+        ``to="view"`` from the source onto the view, ``to="source"`` back.
+        Points are fractions (x, y) where 0 is the first pixel's centre and 1
+        the last's, of the source frame and of the view; a view point may lie
+        outside 0..1 (seen by the lens, outside the window). A source point
+        behind the view raises ParamError."""
+        if to not in ("view", "source"):
+            raise ParamError("to must be 'view' or 'source', not %r" % (to,))
+        direction = _qm_fcu.RECT_FISH_TO_VIEW if to == "view" else _qm_fcu.RECT_VIEW_TO_FISH
+        return self._h.rectilinear_point(
+            direction, _float(x, "x"), _float(y, "y"),
+            *self._rect_request(pan, tilt, hfov, size, roll, lens, lens_fov, mount, channel))
+
+    def rectilinear_outline(
+        self,
+        pan: float,
+        tilt: float,
+        hfov: float = 90.0,
+        size: Tuple[int, int] = (640, 480),
+        *,
+        onto: str = "source",
+        roll: float = 0.0,
+        lens: str = "equidistant",
+        lens_fov: float = 180.0,
+        mount: Union[None, str, int] = None,
+        channel: int = 0,
+    ) -> List[np.ndarray]:
+        """The edges of the rectilinear view of these settings traced onto
+        ``onto="source"`` (fractions of the source frame, as
+        :meth:`rectilinear_point` gives them) or ``"pano360"`` (fractions of
+        the unturned 360-degree panorama, 1.0 its last pixel; ceiling and
+        desktop mounts, a corrector with tables). Returns a list of (N, 2)
+        float32 polylines: an edge is cut where it leaves the lens's field
+        or crosses the panorama's seam. Served on any corrector."""
+        targets = {"source": _qm_fcu.RECT_OUTLINE_SOURCE, "pano360": _qm_fcu.RECT_OUTLINE_PANO360}
+        if onto not in targets:
+            raise ParamError("unknown onto %r (source, pano360)" % (onto,))
+        return self._h.rectilinear_outline(
+            targets[onto], *self._rect_request(pan, tilt, hfov, size, roll, lens, lens_fov, mount, channel))
 
     def view_size(
         self,

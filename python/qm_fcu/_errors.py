@@ -55,12 +55,20 @@ class NoCircleError(Error):
     name = "FCU_ERR_NOCIRCLE"
 
 
+class ExecError(Error, RuntimeError):
+    """FCU_ERR_EXEC: the threads the library was lent skipped or repeated a
+    task; the result is dropped."""
+
+    code = -12
+    name = "FCU_ERR_EXEC"
+
+
 class NotAvailableError(Error, NotImplementedError):
     """A feature the library this package was built against does not have
     (circle detection: ``rect="auto"``)."""
 
 
-_CLASSES = {c.code: c for c in (ParamError, NullPtrError, NoMemError, NoCircleError)}
+_CLASSES = {c.code: c for c in (ParamError, NullPtrError, NoMemError, NoCircleError, ExecError)}
 _NAMES = {c.code: c.name for c in _CLASSES.values()}
 
 

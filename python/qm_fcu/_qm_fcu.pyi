@@ -19,13 +19,31 @@ SIZE_MODE_MAX: int
 ERR_PARAM: int
 ERR_NULLPTR: int
 ERR_NOMEM: int
+EXEC_THREADS_MAX: int
+LENS_EQUIDISTANT: int
+LENS_EQUISOLID: int
+LENS_STEREOGRAPHIC: int
+LENS_ORTHOGRAPHIC: int
+RECT_FISH_TO_VIEW: int
+RECT_VIEW_TO_FISH: int
+RECT_OUTLINE_SOURCE: int
+RECT_OUTLINE_PANO360: int
 
 _Frame = Union[np.ndarray, Tuple[np.ndarray, ...]]
 
 class Handle:
     def __init__(
-        self, width: int, height: int, left: float, right: float, top: float, bottom: float, tables: bool
+        self,
+        width: int,
+        height: int,
+        left: float,
+        right: float,
+        top: float,
+        bottom: float,
+        tables: bool,
+        threads: int = ...,
     ) -> None: ...
+    threads: int
     def close(self) -> None: ...
     def ctrl(
         self, width: int, height: int, left: float, right: float, top: float, bottom: float, table_mode: int
@@ -80,6 +98,53 @@ class Handle:
     def correct_point(
         self, mode: int, mount: int, x: float, y: float, zoom: float, size_mode: int
     ) -> Tuple[float, float, float]: ...
+    def rectilinear(
+        self,
+        frame: object,
+        format: str,
+        out: str,
+        full_range: bool,
+        mount: int,
+        channel: int,
+        lens: int,
+        lens_fov: float,
+        pan: float,
+        tilt: float,
+        roll: float,
+        hfov: float,
+        out_width: int,
+        out_height: int,
+    ) -> _Frame: ...
+    def rectilinear_point(
+        self,
+        direction: int,
+        x: float,
+        y: float,
+        mount: int,
+        channel: int,
+        lens: int,
+        lens_fov: float,
+        pan: float,
+        tilt: float,
+        roll: float,
+        hfov: float,
+        out_width: int,
+        out_height: int,
+    ) -> Tuple[float, float]: ...
+    def rectilinear_outline(
+        self,
+        target: int,
+        mount: int,
+        channel: int,
+        lens: int,
+        lens_fov: float,
+        pan: float,
+        tilt: float,
+        roll: float,
+        hfov: float,
+        out_width: int,
+        out_height: int,
+    ) -> List[np.ndarray]: ...
 
 def bgr_to_i420(bgr: np.ndarray, full_range: bool = ...) -> np.ndarray: ...
 def i420_to_bgr(i420: np.ndarray, full_range: bool = ...) -> np.ndarray: ...

@@ -2,23 +2,31 @@
 // library handle and serialises the calls on it; every call checks its
 // arrays and numbers while it holds the interpreter, then lets the
 // interpreter go while the library works, so that correctors on several
-// Python threads run at once. Refusals come back as the package's exception
-// classes (qm_fcu._errors), named by the library's codes.
+// Python threads run at once. A handle given more than one thread lends the
+// library a pool of its own (fcu's), whose workers never touch Python.
+// Refusals come back as the package's exception classes (qm_fcu._errors),
+// named by the library's codes.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fcu_result_size.h"
 #include "frame.h"
 #include "qm_algo_fcu.h"
+#include "thread_pool.h"
 
 namespace py = pybind11;
 
@@ -283,14 +291,20 @@ py::array Plane(const py::capsule &owner, const uint8_t *p, std::initializer_lis
 
 class Handle {
   public:
-    Handle(int32_t width, int32_t height, float left, float right, float top, float bottom, bool tables)
+    // `threads` as SetThreads takes it; lent before Init, whose tables are
+    // built in bands too.
+    Handle(int32_t width, int32_t height, float left, float right, float top, float bottom, bool tables,
+           int32_t threads)
     {
         FCU_INIT_PARAM_S rec = Record(width, height, left, right, top, bottom, tables ? 1 : 0);
+        const int32_t n = Resolve(threads);
         py::gil_scoped_release unlocked;
         handle_ = QmAlgo_FCU_Creat(1);
         if (handle_ == nullptr)
             throw LibraryError{FCU_ERR_NOMEM, "the library cannot create a handle"};
-        int32_t ret = QmAlgo_FCU_Init(handle_, &rec);
+        int32_t ret = Lend(n);
+        if (ret == 0)
+            ret = QmAlgo_FCU_Init(handle_, &rec);
         if (ret == 0)
             ret = QmAlgo_FCU_GetGeometry(handle_, &geometry_);
         if (ret != 0) {
@@ -311,6 +325,8 @@ class Handle {
         if (handle_ != nullptr)
             QmAlgo_FCU_Release(handle_);
         handle_ = nullptr;
+        pool_.reset();
+        threads_ = 1;
         width_ = 0;
         height_ = 0;
     }
@@ -369,6 +385,29 @@ class Handle {
     py::object View(py::handle frame, const std::string &format, const std::string &out, bool fullRange,
                     const FCU_PROC_PARAM_S &request)
     {
+        return Deliver(frame, format, out, fullRange,
+                       [&](const FrameDesc &desc, Format libraryOut, bool evenSides, ViewResult &r) {
+                           Render(desc, fullRange, request, libraryOut, evenSides, r);
+                       });
+    }
+
+    // The rectilinear view of a frame, delivered as View delivers the others.
+    py::object Rectilinear(py::handle frame, const std::string &format, const std::string &out, bool fullRange,
+                           const FCU_RECTILINEAR_S &request)
+    {
+        return Deliver(frame, format, out, fullRange,
+                       [&](const FrameDesc &desc, Format libraryOut, bool, ViewResult &r) {
+                           RenderRectilinear(desc, fullRange, request, libraryOut, r);
+                       });
+    }
+
+    // Checks a frame, renders it with the interpreter let go and hands the
+    // result back in the form asked for. `render` fills the result in the
+    // library's form (`evenSides`: the result must have a one-block form).
+    using RenderFn = std::function<void(const FrameDesc &, Format, bool, ViewResult &)>;
+    py::object Deliver(py::handle frame, const std::string &format, const std::string &out, bool fullRange,
+                       const RenderFn &render)
+    {
         if (width_.load() == 0)
             throw LibraryError{FCU_ERR_NULLPTR, "the corrector is closed"};
         std::vector<py::array> keep;
@@ -382,7 +421,7 @@ class Handle {
         Buffer converted;
         {
             py::gil_scoped_release unlocked;
-            Render(desc, fullRange, request, libraryOut, block, r);
+            render(desc, libraryOut, block, r);
             if (outForm == Form::BGR) {
                 const uint8_t *base = r.buffer.data.get();
                 converted = ToBGR(I420Planes{base, base + r.offsetU, base + r.offsetV, r.width, r.height}, fullRange);
@@ -450,13 +489,7 @@ class Handle {
             std::lock_guard<std::mutex> lock(mutex_);
             Check(QmAlgo_FCU_Process(Live(), nullptr, &req, &record), "the outline onto " + DescribeView(req));
         }
-        py::list lines;
-        fcu_tools::ForEachOutlineLine(outline, points.data(), [&](const FCU_POINTF_S *p, int32_t n) {
-            py::array_t<float> a({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(2)});
-            std::memcpy(a.mutable_data(), p, sizeof(FCU_POINTF_S) * static_cast<size_t>(n));
-            lines.append(a);
-        });
-        return lines;
+        return Lines(outline, points);
     }
 
     py::tuple PointTransform(const FCU_POINT_PARAM_S &request)
@@ -482,7 +515,102 @@ class Handle {
         return py::make_tuple(out.f32X, out.f32Y, request.f32Zoom);
     }
 
+    // The threads the library works on (QmAlgo_FCU_SetExecutor): 1 is the
+    // calling thread alone, more a pool of that many (the caller included)
+    // owned by the handle; 0 as many as this process may run on. The old pool
+    // ends only once the library has been handed the new one.
+    void SetThreads(int32_t threads)
+    {
+        const int32_t n = Resolve(threads);
+        py::gil_scoped_release unlocked;
+        std::lock_guard<std::mutex> lock(mutex_);
+        Live();
+        Check(Lend(n), std::to_string(n) + " threads");
+    }
+
+    // The threads the library works on now (0 resolved to the cores).
+    int32_t Threads() const { return threads_.load(); }
+
+    py::tuple RectilinearPoint(const FCU_RECTILINEAR_S &request, int32_t direction, float x, float y)
+    {
+        const FCU_POINTF_S in{x, y};
+        FCU_POINTF_S out{0.0f, 0.0f};
+        {
+            py::gil_scoped_release unlocked;
+            std::lock_guard<std::mutex> lock(mutex_);
+            Check(QmAlgo_FCU_RectilinearPoint(Live(), &request, direction, &in, &out),
+                  direction == FCU_RECT_FISH_TO_VIEW ? "the source point onto the rectilinear view"
+                                                     : "the rectilinear view's point onto the source");
+        }
+        return py::make_tuple(out.f32X, out.f32Y);
+    }
+
+    py::list RectilinearOutline(const FCU_RECTILINEAR_S &request, int32_t target)
+    {
+        std::vector<FCU_POINTF_S> points(FCU_OUTLINE_MAX_POINTS);
+        FCU_OUTLINE_S outline{};
+        {
+            py::gil_scoped_release unlocked;
+            outline.astLine[0].pstPoints = points.data();
+            std::lock_guard<std::mutex> lock(mutex_);
+            Check(QmAlgo_FCU_RectilinearOutline(Live(), &request, target, &outline),
+                  std::string("the rectilinear view's outline onto the ") +
+                      (target == FCU_RECT_OUTLINE_PANO360 ? "360-degree panorama" : "source"));
+        }
+        return Lines(outline, points);
+    }
+
   private:
+    // A thread count as the package takes it (0: the cores), checked.
+    static int32_t Resolve(int32_t threads)
+    {
+        if (threads < 0 || threads > FCU_EXEC_THREADS_MAX)
+            Refuse("threads is " + std::to_string(threads) + ", out of 0.." + std::to_string(FCU_EXEC_THREADS_MAX) +
+                   " (0: one per core)");
+        return threads == 0 ? Cores() : threads;
+    }
+
+    // Lends the library `n` threads (1: none), with the mutex held or before
+    // the handle is shared. The library's code; on a refusal the handle keeps
+    // its pool.
+    int32_t Lend(int32_t n)
+    {
+        std::unique_ptr<fcu::ThreadPool> pool;
+        if (n > 1)
+            pool = std::make_unique<fcu::ThreadPool>(n);
+        const int32_t ret = pool ? QmAlgo_FCU_SetExecutor(handle_, &fcu::ThreadPool::Run, pool.get(), n)
+                                 : QmAlgo_FCU_SetExecutor(handle_, nullptr, nullptr, 1);
+        if (ret == 0) {
+            pool_.swap(pool);
+            threads_ = n;
+        }
+        return ret;
+    }
+
+    // The CPUs this process may run on, at most the library's thread limit.
+    static int32_t Cores()
+    {
+        cpu_set_t set;
+        int n = 0;
+        if (sched_getaffinity(0, sizeof(set), &set) == 0)
+            n = CPU_COUNT(&set);
+        if (n <= 0)
+            n = static_cast<int>(std::thread::hardware_concurrency());
+        return std::clamp<int32_t>(n, 1, FCU_EXEC_THREADS_MAX);
+    }
+
+    // The polylines of a traced outline as (N, 2) float32 arrays.
+    static py::list Lines(const FCU_OUTLINE_S &outline, const std::vector<FCU_POINTF_S> &points)
+    {
+        py::list lines;
+        fcu_tools::ForEachOutlineLine(outline, points.data(), [&](const FCU_POINTF_S *p, int32_t n) {
+            py::array_t<float> a({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(2)});
+            std::memcpy(a.mutable_data(), p, sizeof(FCU_POINTF_S) * static_cast<size_t>(n));
+            lines.append(a);
+        });
+        return lines;
+    }
+
     static FCU_INIT_PARAM_S Record(int32_t width, int32_t height, float left, float right, float top, float bottom,
                                    int32_t tableMode)
     {
@@ -558,8 +686,45 @@ class Handle {
         r.offsetV = format == Format::NV12 ? 0 : static_cast<size_t>(dst.apu8Plane[2] - dst.apu8Plane[0]);
     }
 
+    // Renders a rectilinear view into a new buffer of `format`, planes back
+    // to back, of the request's output size.
+    void RenderRectilinear(const FrameDesc &desc, bool fullRange, const FCU_RECTILINEAR_S &request, Format format,
+                           ViewResult &r)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        void *handle = Live();
+        if (desc.width != geometry_.iSrcWidth || desc.height != geometry_.iSrcHeight)
+            throw LibraryError{FCU_ERR_PARAM, "the frame is " + std::to_string(desc.width) + "x" +
+                                                  std::to_string(desc.height) + ", the corrector is configured for " +
+                                                  std::to_string(geometry_.iSrcWidth) + "x" +
+                                                  std::to_string(geometry_.iSrcHeight)};
+        if (request.iOutWidth < 2 || request.iOutHeight < 2 || request.iOutWidth > 10240 ||
+            request.iOutHeight > 10240 || (request.iOutWidth & 1) != 0 || (request.iOutHeight & 1) != 0)
+            Refuse("the rectilinear view's size is " + std::to_string(request.iOutWidth) + "x" +
+                   std::to_string(request.iOutHeight) + ": its sides are even, 2..10240");
+        bool rearranged = false;
+        // Sampled as the PTZ view is: chroma planes of any strides are read in place.
+        const FCU_FRAME_S src = LibrarySource(desc, fullRange, FCU_MODE_PTZ, scratch_, rearranged);
+        if (rearranged)
+            ++rearranged_;
+        size_t bytes = 0;
+        PackedFrame(format, request.iOutWidth, request.iOutHeight, nullptr, bytes);
+        r.buffer = AllocateBuffer(bytes);
+        FCU_FRAME_S dst = PackedFrame(format, request.iOutWidth, request.iOutHeight, r.buffer.data.get(), bytes);
+        Check(QmAlgo_FCU_ProcessRectilinear(handle, &src, &request, &dst), "the rectilinear view");
+        r.format = format;
+        r.width = dst.iWidth;
+        r.height = dst.iHeight;
+        r.offsetU = static_cast<size_t>(dst.apu8Plane[1] - dst.apu8Plane[0]);
+        r.offsetV = format == Format::NV12 ? 0 : static_cast<size_t>(dst.apu8Plane[2] - dst.apu8Plane[0]);
+    }
+
     std::mutex mutex_;
     void *handle_ = nullptr;
+    // The pool the library works on (null: the calling thread alone); it
+    // outlives every call that uses it, as calls hold the mutex.
+    std::unique_ptr<fcu::ThreadPool> pool_;
+    std::atomic<int32_t> threads_{1};
     FCU_GEOMETRY_S geometry_{};
     std::atomic<int32_t> width_{0};
     std::atomic<int32_t> height_{0};
@@ -581,6 +746,23 @@ FCU_PROC_PARAM_S Request(int32_t mode, int32_t mount, float angle, float x, floa
     req.iOutHeight = outHeight;
     req.f32Angle = angle;
     req.iSizeMode = sizeMode;
+    return req;
+}
+
+FCU_RECTILINEAR_S RectRequest(int32_t mount, int32_t channel, int32_t lens, float lensFov, float pan, float tilt,
+                              float roll, float hfov, int32_t outWidth, int32_t outHeight)
+{
+    FCU_RECTILINEAR_S req{};
+    req.iMountType = mount;
+    req.iChannel = channel;
+    req.iLens = lens;
+    req.f32LensFov = lensFov;
+    req.f32Pan = pan;
+    req.f32Tilt = tilt;
+    req.f32Roll = roll;
+    req.f32HFov = hfov;
+    req.iOutWidth = outWidth;
+    req.iOutHeight = outHeight;
     return req;
 }
 
@@ -708,10 +890,20 @@ PYBIND11_MODULE(_qm_fcu, m)
     m.attr("ERR_PARAM") = FCU_ERR_PARAM;
     m.attr("ERR_NULLPTR") = FCU_ERR_NULLPTR;
     m.attr("ERR_NOMEM") = FCU_ERR_NOMEM;
+    m.attr("EXEC_THREADS_MAX") = FCU_EXEC_THREADS_MAX;
+    m.attr("LENS_EQUIDISTANT") = FCU_LENS_EQUIDISTANT;
+    m.attr("LENS_EQUISOLID") = FCU_LENS_EQUISOLID;
+    m.attr("LENS_STEREOGRAPHIC") = FCU_LENS_STEREOGRAPHIC;
+    m.attr("LENS_ORTHOGRAPHIC") = FCU_LENS_ORTHOGRAPHIC;
+    m.attr("RECT_FISH_TO_VIEW") = FCU_RECT_FISH_TO_VIEW;
+    m.attr("RECT_VIEW_TO_FISH") = FCU_RECT_VIEW_TO_FISH;
+    m.attr("RECT_OUTLINE_SOURCE") = FCU_RECT_OUTLINE_SOURCE;
+    m.attr("RECT_OUTLINE_PANO360") = FCU_RECT_OUTLINE_PANO360;
 
     py::class_<Handle>(m, "Handle", "One configured library handle; calls on it are serialised.")
-        .def(py::init<int32_t, int32_t, float, float, float, float, bool>(), py::arg("width"), py::arg("height"),
-             py::arg("left"), py::arg("right"), py::arg("top"), py::arg("bottom"), py::arg("tables"))
+        .def(py::init<int32_t, int32_t, float, float, float, float, bool, int32_t>(), py::arg("width"),
+             py::arg("height"), py::arg("left"), py::arg("right"), py::arg("top"), py::arg("bottom"),
+             py::arg("tables"), py::arg("threads") = 1)
         .def("close", &Handle::Close, "Releases the library handle; later calls raise NullPtrError.")
         .def("ctrl", &Handle::Ctrl, py::arg("width"), py::arg("height"), py::arg("left"), py::arg("right"),
              py::arg("top"), py::arg("bottom"), py::arg("table_mode"), "QmAlgo_FCU_Ctrl with this configuration.")
@@ -769,7 +961,43 @@ PYBIND11_MODULE(_qm_fcu, m)
                 return h.CorrectPoint(Request(mode, mount, 0.0f, 0.0f, 0.0f, zoom, 0, 0, 0, sizeMode), x, y);
             },
             py::arg("mode"), py::arg("mount"), py::arg("x"), py::arg("y"), py::arg("zoom"), py::arg("size_mode"),
-            "QmAlgo_FCU_CorrectPoint: (x, y, zoom used).");
+            "QmAlgo_FCU_CorrectPoint: (x, y, zoom used).")
+        .def_property("threads", &Handle::Threads, &Handle::SetThreads,
+                      "Threads the library works on (QmAlgo_FCU_SetExecutor); set 0 for one per core.")
+        .def(
+            "rectilinear",
+            [](Handle &h, py::handle frame, const std::string &format, const std::string &out, bool fullRange,
+               int32_t mount, int32_t channel, int32_t lens, float lensFov, float pan, float tilt, float roll,
+               float hfov, int32_t outWidth, int32_t outHeight) {
+                return h.Rectilinear(frame, format, out, fullRange,
+                                     RectRequest(mount, channel, lens, lensFov, pan, tilt, roll, hfov, outWidth,
+                                                 outHeight));
+            },
+            py::arg("frame"), py::arg("format"), py::arg("out"), py::arg("full_range"), py::arg("mount"),
+            py::arg("channel"), py::arg("lens"), py::arg("lens_fov"), py::arg("pan"), py::arg("tilt"),
+            py::arg("roll"), py::arg("hfov"), py::arg("out_width"), py::arg("out_height"),
+            "QmAlgo_FCU_ProcessRectilinear: the rectilinear view of a frame.")
+        .def(
+            "rectilinear_point",
+            [](Handle &h, int32_t direction, float x, float y, int32_t mount, int32_t channel, int32_t lens,
+               float lensFov, float pan, float tilt, float roll, float hfov, int32_t outWidth, int32_t outHeight) {
+                return h.RectilinearPoint(
+                    RectRequest(mount, channel, lens, lensFov, pan, tilt, roll, hfov, outWidth, outHeight), direction,
+                    x, y);
+            },
+            py::arg("direction"), py::arg("x"), py::arg("y"), py::arg("mount"), py::arg("channel"), py::arg("lens"),
+            py::arg("lens_fov"), py::arg("pan"), py::arg("tilt"), py::arg("roll"), py::arg("hfov"),
+            py::arg("out_width"), py::arg("out_height"), "QmAlgo_FCU_RectilinearPoint: (x, y).")
+        .def(
+            "rectilinear_outline",
+            [](Handle &h, int32_t target, int32_t mount, int32_t channel, int32_t lens, float lensFov, float pan,
+               float tilt, float roll, float hfov, int32_t outWidth, int32_t outHeight) {
+                return h.RectilinearOutline(
+                    RectRequest(mount, channel, lens, lensFov, pan, tilt, roll, hfov, outWidth, outHeight), target);
+            },
+            py::arg("target"), py::arg("mount"), py::arg("channel"), py::arg("lens"), py::arg("lens_fov"),
+            py::arg("pan"), py::arg("tilt"), py::arg("roll"), py::arg("hfov"), py::arg("out_width"),
+            py::arg("out_height"), "QmAlgo_FCU_RectilinearOutline: a list of (N, 2) float32 arrays.");
 
     m.def("bgr_to_i420", &BGRToI420Array, py::arg("bgr"), py::arg("full_range") = false,
           "BGR (H, W, 3) to one I420 block (H * 3 / 2, W), with libyuv.");

@@ -52,6 +52,18 @@ class ProcOut(ctypes.Structure):
                 ("pstOutline", ctypes.POINTER(Outline))]
 
 
+class Frame(ctypes.Structure):
+    _fields_ = [("iFormat", i32), ("iWidth", i32), ("iHeight", i32), ("aiStride", i32 * 3), ("apu8Plane", u8p * 3)]
+
+
+class RectParam(ctypes.Structure):
+    _fields_ = [
+        ("iMountType", i32), ("iChannel", i32), ("iLens", i32), ("f32LensFov", f32), ("f32Pan", f32),
+        ("f32Tilt", f32), ("f32Roll", f32), ("f32HFov", f32), ("iOutWidth", i32), ("iOutHeight", i32),
+        ("aiReserved", i32 * 4),
+    ]
+
+
 def load() -> ctypes.CDLL:
     path = os.environ.get("FCU_LIBRARY")
     if not path:
@@ -72,6 +84,12 @@ def load() -> ctypes.CDLL:
         ("QmAlgo_FCU_Release", [ctypes.c_void_p]),
         ("QmAlgo_FCU_Process", [ctypes.c_void_p, ctypes.POINTER(Image), ctypes.POINTER(ProcParam),
                                 ctypes.POINTER(ProcOut)]),
+        ("QmAlgo_FCU_ProcessRectilinear", [ctypes.c_void_p, ctypes.POINTER(Frame), ctypes.POINTER(RectParam),
+                                           ctypes.POINTER(Frame)]),
+        ("QmAlgo_FCU_RectilinearPoint", [ctypes.c_void_p, ctypes.POINTER(RectParam), i32, ctypes.POINTER(PointF),
+                                         ctypes.POINTER(PointF)]),
+        ("QmAlgo_FCU_RectilinearOutline", [ctypes.c_void_p, ctypes.POINTER(RectParam), i32,
+                                           ctypes.POINTER(Outline)]),
     ):
         fn = getattr(lib, name)
         fn.argtypes = args
@@ -127,3 +145,39 @@ class Handle:
         src.pu8U = None  # the library completes the chroma pointers of a block each call
         src.pu8V = None
         return self.lib.QmAlgo_FCU_Process(self.h, ctypes.byref(src), ctypes.byref(req), ctypes.byref(out))
+
+    def rectilinear(self, planes, req: RectParam) -> bytes:
+        """The rectilinear view of contiguous I420 planes (Y, U, V) into a
+        packed I420 result: its bytes, or the library's code as an int."""
+        y, u, v = (np.ascontiguousarray(p) for p in planes)
+        wc = (self.width + 1) // 2
+        src = Frame(iFormat=0, iWidth=self.width, iHeight=self.height)
+        src.aiStride[:] = [self.width, wc, wc]
+        for k, p in enumerate((y, u, v)):
+            src.apu8Plane[k] = p.ctypes.data_as(u8p)
+        w, h = req.iOutWidth, req.iOutHeight
+        luma, chroma = w * h, (w // 2) * (h // 2)
+        result = np.zeros(luma + 2 * chroma, dtype=np.uint8)
+        dst = Frame(iFormat=0, iWidth=w, iHeight=h)
+        dst.aiStride[:] = [w, w // 2, w // 2]
+        base = result.ctypes.data
+        for k, off in enumerate((0, luma, luma + chroma)):
+            dst.apu8Plane[k] = ctypes.cast(base + off, u8p)
+        ret = self.lib.QmAlgo_FCU_ProcessRectilinear(self.h, ctypes.byref(src), ctypes.byref(req), ctypes.byref(dst))
+        return ret if ret != 0 else result.tobytes()
+
+    def rectilinear_point(self, req: RectParam, direction: int, x: float, y: float):
+        out = PointF()
+        ret = self.lib.QmAlgo_FCU_RectilinearPoint(self.h, ctypes.byref(req), direction,
+                                                   ctypes.byref(PointF(x, y)), ctypes.byref(out))
+        assert ret == 0
+        return out.f32X, out.f32Y
+
+    def rectilinear_outline(self, req: RectParam, target: int):
+        points = (PointF * 8192)()
+        outline = Outline()
+        outline.astLine[0].pstPoints = ctypes.cast(points, ctypes.POINTER(PointF))
+        assert self.lib.QmAlgo_FCU_RectilinearOutline(self.h, ctypes.byref(req), target, ctypes.byref(outline)) == 0
+        return [np.array([(outline.astLine[j].pstPoints[i].f32X, outline.astLine[j].pstPoints[i].f32Y)
+                          for i in range(outline.astLine[j].iPointNum)], dtype=np.float32).reshape(-1, 2)
+                for j in range(outline.iLineNum)]
