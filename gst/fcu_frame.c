@@ -5,7 +5,7 @@
  * strides, and the view is written straight into the output frame.
  *
  * One layout is not taken directly: an I420 source whose U and V planes have
- * different strides, for the table views (one table of byte offsets serves
+ * different strides, for the table views (the rectilinear view reads it in place) (one table of byte offsets serves
  * both chroma planes). Its chroma planes are gathered into a scratch at a
  * common stride; the luma plane is still read in place.
  */
@@ -60,25 +60,26 @@ static void gst_fcu_gather_chroma(FCU_FRAME_S *src, GstFcuScratch *scratch)
     }
 }
 
-gint gst_fcu_correct_frame(void *handle, const FCU_PROC_PARAM_S *request, const GstVideoFrame *in, GstVideoFrame *out,
+gint gst_fcu_correct_frame(void *handle, const GstFcuRequest *request, const GstVideoFrame *in, GstVideoFrame *out,
                            GstFcuScratch *scratch)
 {
     const gint ow = GST_VIDEO_FRAME_WIDTH(out);
     const gint oh = GST_VIDEO_FRAME_HEIGHT(out);
-    FCU_PROC_PARAM_S req = *request;
+    FCU_PROC_PARAM_S req = request->proc;
     FCU_FRAME_S src;
     FCU_FRAME_S dst;
     gint32 ret;
 
     gst_fcu_frame_of(in, &src);
     gst_fcu_frame_of(out, &dst);
-    if (src.iFormat == FCU_FORMAT_I420 && src.aiStride[1] != src.aiStride[2] &&
+    if (!request->rectilinear && src.iFormat == FCU_FORMAT_I420 && src.aiStride[1] != src.aiStride[2] &&
         (req.iViewMode == FCU_MODE_PANO360 || req.iViewMode == FCU_MODE_PANO180 || req.iViewMode == FCU_MODE_REMAP)) {
         gst_fcu_gather_chroma(&src, scratch);
     }
     req.iOutline = 0;
     /* The output frame holds the negotiated size: a view of any other size is refused or reported. */
-    ret = QmAlgo_FCU_ProcessFrame(handle, &src, &req, &dst);
+    ret = request->rectilinear ? QmAlgo_FCU_ProcessRectilinear(handle, &src, &request->rect, &dst)
+                               : QmAlgo_FCU_ProcessFrame(handle, &src, &req, &dst);
     if (ret != 0) {
         return ret;
     }

@@ -145,6 +145,7 @@ static gboolean gst_fcu_window_point(void *handle, const GstFcuSettings *s, gint
     const gint k = s->mount == GST_FCU_MOUNT_WALL ? 0 : 2;
     FCU_OUTLINE_S outline;
     FCU_PROC_OUT_S record;
+    GstFcuRequest request;
     FCU_PROC_PARAM_S req;
     FCU_POINTF_S top, bottom, left, right, c00, c10, c01, c11;
     const FCU_POLYLINE_S *edge[4];
@@ -155,7 +156,8 @@ static gboolean gst_fcu_window_point(void *handle, const GstFcuSettings *s, gint
     memset(&record, 0, sizeof(record));
     outline.astLine[0].pstPoints = points;
     record.pstOutline = &outline;
-    gst_fcu_request_from_settings(s, &req);
+    gst_fcu_request_from_settings(s, &request);
+    req = request.proc;
     req.iViewMode = mode;
     req.iOutline = 1;
     /* Four unbroken edges, each inside the point buffer. */
@@ -242,6 +244,9 @@ gboolean gst_fcu_navigate_click(GstFcuCorrect *self, const GstFcuSettings *s, gi
         }
         break;
     }
+    case GST_FCU_VIEW_RECTILINEAR:
+        /* Steered by its pan and tilt; a click goes upstream. */
+        break;
     }
     g_mutex_unlock(&self->handle_lock);
     return ok;

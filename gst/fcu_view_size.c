@@ -7,10 +7,14 @@
 
 #include "fcucorrect.h"
 
-void gst_fcu_request_from_settings(const GstFcuSettings *s, FCU_PROC_PARAM_S *req)
+static const gint32 gst_fcu_mounts[] = {FCU_MOUNT_CEILING, FCU_MOUNT_DESKTOP, FCU_MOUNT_WALL};
+
+static void gst_fcu_proc_request(const GstFcuSettings *s, FCU_PROC_PARAM_S *req)
 {
-    static const gint32 mounts[] = {FCU_MOUNT_CEILING, FCU_MOUNT_DESKTOP, FCU_MOUNT_WALL};
-    static const gint32 modes[] = {FCU_MODE_SOURCE, FCU_MODE_PANO360, FCU_MODE_PANO180, FCU_MODE_REMAP, FCU_MODE_PTZ};
+    static const gint32 *const mounts = gst_fcu_mounts;
+    /* The rectilinear view has no view code: its request is a record of its own. */
+    static const gint32 modes[] = {FCU_MODE_SOURCE, FCU_MODE_PANO360, FCU_MODE_PANO180,
+                                   FCU_MODE_REMAP,  FCU_MODE_PTZ,     FCU_MODE_SOURCE};
 
     memset(req, 0, sizeof(*req));
     req->iMountType = mounts[s->mount];
@@ -24,6 +28,26 @@ void gst_fcu_request_from_settings(const GstFcuSettings *s, FCU_PROC_PARAM_S *re
     req->iOutline = 0;
     req->f32Angle = s->angle;
     req->iSizeMode = s->max_window ? FCU_SIZE_MODE_MAX : 0;
+}
+
+void gst_fcu_request_from_settings(const GstFcuSettings *s, GstFcuRequest *req)
+{
+    FCU_RECTILINEAR_S *r = &req->rect;
+
+    memset(req, 0, sizeof(*req));
+    gst_fcu_proc_request(s, &req->proc);
+    req->rectilinear = s->view == GST_FCU_VIEW_RECTILINEAR;
+    r->iMountType = gst_fcu_mounts[s->mount];
+    r->iChannel = s->channel;
+    r->iLens = (gint32)s->lens;
+    r->f32LensFov = s->lens_fov;
+    r->f32Pan = s->pan;
+    r->f32Tilt = s->tilt;
+    r->f32Roll = s->roll;
+    r->f32HFov = s->hfov;
+    /* The library makes views of even sides. */
+    r->iOutWidth = s->out_width & ~1;
+    r->iOutHeight = s->out_height & ~1;
 }
 
 /* The reason of a refused size query, in the element's words. */
@@ -43,10 +67,21 @@ static const gchar *gst_fcu_size_reason(const FCU_PROC_PARAM_S *req, gint32 code
     return "the library gives no view for this request";
 }
 
-gboolean gst_fcu_view_size(void *handle, const FCU_PROC_PARAM_S *req, gint *width, gint *height, const gchar **reason)
+gboolean gst_fcu_view_size(void *handle, const GstFcuRequest *request, gint *width, gint *height, const gchar **reason)
 {
+    const FCU_PROC_PARAM_S *req = &request->proc;
     FCU_VIEW_SIZE_S size;
-    gint32 ret = QmAlgo_FCU_GetViewSize(handle, req, &size);
+    gint32 ret;
+
+    if (request->rectilinear) {
+        /* The view has the size asked for, whatever its direction; a
+         * direction the lens does not see is dealt with when the frame is
+         * made (the last good one stays). */
+        *width = request->rect.iOutWidth;
+        *height = request->rect.iOutHeight;
+        return TRUE;
+    }
+    ret = QmAlgo_FCU_GetViewSize(handle, req, &size);
 
     if (ret == FCU_ERR_PARAM && req->iViewMode == FCU_MODE_PTZ) {
         /* The size query also places the window, and a target the window

@@ -4,10 +4,13 @@
  * (one per source size and rectangle) and the per-frame flow; the frame
  * step itself, the view sizes, rect=auto and navigation live in their own
  * files. Properties are guarded by the object lock and copied whole at the
- * start of each frame, so a change from any thread applies at the next one.
+ * start of each frame, so a change from any thread applies at the next one;
+ * the threads property too: the pool it asks for is made (and the old one
+ * ended) under handle_lock between two frames.
  */
 #include "fcucorrect.h"
 
+#include <float.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -22,6 +25,9 @@ GST_DEBUG_CATEGORY_STATIC(gst_fcu_correct_debug);
 #define GST_FCU_CHANNEL_MAX 8
 #define GST_FCU_ZOOM_MAX 100.0f
 #define GST_FCU_ZOOM_MIN 0.001f
+/* Fields of view open at 0 (and the view's at 180): the closest floats inside. */
+#define GST_FCU_FOV_MIN FLT_MIN
+#define GST_FCU_HFOV_MAX 179.99998f
 
 enum {
     PROP_0,
@@ -36,6 +42,13 @@ enum {
     PROP_OUT_HEIGHT,
     PROP_MAX_WINDOW,
     PROP_CHANNEL,
+    PROP_LENS,
+    PROP_LENS_FOV,
+    PROP_PAN,
+    PROP_TILT,
+    PROP_ROLL,
+    PROP_HFOV,
+    PROP_THREADS,
 };
 
 #define GST_FCU_CAPS GST_VIDEO_CAPS_MAKE("{ I420, NV12 }")
@@ -71,10 +84,29 @@ static GType gst_fcu_view_get_type(void)
         {GST_FCU_VIEW_PANO180, "Two 180-degree halves one above the other (ceiling, desktop)", "pano180"},
         {GST_FCU_VIEW_LOOKUP, "Chord-stretch view of a wall camera", "lookup"},
         {GST_FCU_VIEW_PTZ, "Virtual PTZ view aimed at ptz-x, ptz-y with zoom", "ptz"},
+        {GST_FCU_VIEW_RECTILINEAR, "Perspective view towards pan, tilt with hfov, for the lens model lens",
+         "rectilinear"},
         {0, NULL, NULL},
     };
     if (g_once_init_enter(&type)) {
         g_once_init_leave(&type, g_enum_register_static("GstFcuView", values));
+    }
+    return type;
+}
+
+#define GST_TYPE_FCU_LENS (gst_fcu_lens_get_type())
+static GType gst_fcu_lens_get_type(void)
+{
+    static GType type = 0;
+    static const GEnumValue values[] = {
+        {GST_FCU_LENS_EQUIDISTANT, "r = f theta", "equidistant"},
+        {GST_FCU_LENS_EQUISOLID, "r = 2 f sin(theta / 2)", "equisolid"},
+        {GST_FCU_LENS_STEREOGRAPHIC, "r = 2 f tan(theta / 2)", "stereographic"},
+        {GST_FCU_LENS_ORTHOGRAPHIC, "r = f sin(theta)", "orthographic"},
+        {0, NULL, NULL},
+    };
+    if (g_once_init_enter(&type)) {
+        g_once_init_leave(&type, g_enum_register_static("GstFcuLens", values));
     }
     return type;
 }
@@ -114,32 +146,81 @@ static void gst_fcu_init_record(gint width, gint height, const GstFcuRect *rect,
     record->f32Bottom = rect->bottom;
 }
 
+/* Lends a handle the pool's threads (a null pool: the calling thread alone). */
+static gint32 gst_fcu_lend(void *handle, GstFcuPool *pool, gint threads)
+{
+    return pool != NULL ? QmAlgo_FCU_SetExecutor(handle, gst_fcu_pool_run, pool, threads)
+                        : QmAlgo_FCU_SetExecutor(handle, NULL, NULL, 1);
+}
+
 /* A handle configured as `fcu` configures one: with the panorama and
  * lookup tables, or without them for a circle too small for the tables
- * (PTZ and source views still work). */
-static void *gst_fcu_create_handle(gint width, gint height, const GstFcuRect *rect)
+ * (PTZ and source views still work). The pool, if any, is lent before Init,
+ * whose tables are built in bands too. */
+static void *gst_fcu_create_handle(gint width, gint height, const GstFcuRect *rect, GstFcuPool *pool, gint threads)
 {
     FCU_INIT_PARAM_S record;
-    void *handle = QmAlgo_FCU_Creat(1);
+    gint32 table_mode;
 
-    if (handle == NULL) {
-        return NULL;
+    for (table_mode = 1; table_mode >= 0; table_mode--) {
+        void *handle = QmAlgo_FCU_Creat(1);
+        if (handle == NULL) {
+            return NULL;
+        }
+        gst_fcu_init_record(width, height, rect, table_mode, &record);
+        if (gst_fcu_lend(handle, pool, threads) == 0 && QmAlgo_FCU_Init(handle, &record) == 0) {
+            return handle;
+        }
+        QmAlgo_FCU_Release(handle);
     }
-    gst_fcu_init_record(width, height, rect, 1, &record);
-    if (QmAlgo_FCU_Init(handle, &record) == 0) {
-        return handle;
-    }
-    QmAlgo_FCU_Release(handle);
-    handle = QmAlgo_FCU_Creat(1);
-    if (handle == NULL) {
-        return NULL;
-    }
-    gst_fcu_init_record(width, height, rect, 0, &record);
-    if (QmAlgo_FCU_Init(handle, &record) == 0) {
-        return handle;
-    }
-    QmAlgo_FCU_Release(handle);
     return NULL;
+}
+
+/* The count the threads property names: 0 is one per core. */
+static gint gst_fcu_thread_count(gint threads)
+{
+    if (threads == 0) {
+        threads = (gint)g_get_num_processors();
+    }
+    return CLAMP(threads, 1, FCU_EXEC_THREADS_MAX);
+}
+
+/* Gives the library `threads` threads from the next call on: a new pool of
+ * that size lent to the handle, then the old pool ended. Called with
+ * handle_lock held, so no call is using the old pool. */
+static void gst_fcu_apply_threads(GstFcuCorrect *self, gint threads)
+{
+    const gint n = gst_fcu_thread_count(threads);
+    GstFcuPool *pool;
+
+    if (n == self->pool_threads) {
+        return;
+    }
+    pool = gst_fcu_pool_new(n);
+    if (n > 1 && pool == NULL) {
+        GST_WARNING_OBJECT(self, "cannot start %d threads: staying with %d", n, self->pool_threads);
+        return;
+    }
+    if (self->handle != NULL && gst_fcu_lend(self->handle, pool, n) != 0) {
+        gst_fcu_pool_free(pool);
+        return;
+    }
+    gst_fcu_pool_free(self->pool);
+    self->pool = pool;
+    self->pool_threads = n;
+    GST_DEBUG_OBJECT(self, "the library works on %d threads", n);
+}
+
+/* Ends the pool; the handle, if any, goes back to one thread. Called with
+ * handle_lock held. */
+static void gst_fcu_stop_threads(GstFcuCorrect *self)
+{
+    if (self->handle != NULL) {
+        gst_fcu_lend(self->handle, NULL, 1);
+    }
+    gst_fcu_pool_free(self->pool);
+    self->pool = NULL;
+    self->pool_threads = 1;
 }
 
 /* The handle for a source size and rectangle, made when the one held has
@@ -151,7 +232,7 @@ static gboolean gst_fcu_prepare_handle(GstFcuCorrect *self, gint width, gint hei
         return TRUE;
     }
     gst_fcu_release_handles(self);
-    self->handle = gst_fcu_create_handle(width, height, rect);
+    self->handle = gst_fcu_create_handle(width, height, rect, self->pool, self->pool_threads);
     if (self->handle == NULL || QmAlgo_FCU_GetGeometry(self->handle, &self->geometry) != 0) {
         gst_fcu_release_handles(self);
         return FALSE;
@@ -169,7 +250,8 @@ void *gst_fcu_outline_handle(GstFcuCorrect *self)
     if (self->outline_handle != NULL || self->handle == NULL) {
         return self->outline_handle;
     }
-    self->outline_handle = gst_fcu_create_handle(self->handle_width, self->handle_height, &self->handle_rect);
+    self->outline_handle =
+        gst_fcu_create_handle(self->handle_width, self->handle_height, &self->handle_rect, NULL, 1);
     if (self->outline_handle == NULL) {
         return NULL;
     }
@@ -196,7 +278,7 @@ static GstFcuRect gst_fcu_effective_rect(GstFcuCorrect *self, const GstFcuSettin
 static gboolean gst_fcu_output_size(GstFcuCorrect *self, const GstFcuSettings *s, const GstFcuRect *rect, gint in_w,
                                     gint in_h, gint *out_w, gint *out_h, const gchar **reason)
 {
-    FCU_PROC_PARAM_S req;
+    GstFcuRequest req;
     gboolean ok;
 
     gst_fcu_request_from_settings(s, &req);
@@ -337,6 +419,34 @@ static void gst_fcu_correct_set_property(GObject *object, guint prop_id, const G
         s->channel = g_value_get_int(value);
         size_may_change = FALSE;
         break;
+    case PROP_LENS:
+        s->lens = (GstFcuLens)g_value_get_enum(value);
+        size_may_change = FALSE;
+        break;
+    case PROP_LENS_FOV:
+        s->lens_fov = g_value_get_float(value);
+        size_may_change = FALSE;
+        break;
+    case PROP_PAN:
+        s->pan = g_value_get_float(value);
+        size_may_change = FALSE;
+        break;
+    case PROP_TILT:
+        s->tilt = g_value_get_float(value);
+        size_may_change = FALSE;
+        break;
+    case PROP_ROLL:
+        s->roll = g_value_get_float(value);
+        size_may_change = FALSE;
+        break;
+    case PROP_HFOV:
+        s->hfov = g_value_get_float(value);
+        size_may_change = FALSE;
+        break;
+    case PROP_THREADS:
+        s->threads = g_value_get_int(value);
+        size_may_change = FALSE;
+        break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
         size_may_change = FALSE;
@@ -410,6 +520,27 @@ static void gst_fcu_correct_get_property(GObject *object, guint prop_id, GValue 
         break;
     case PROP_CHANNEL:
         g_value_set_int(value, s->channel);
+        break;
+    case PROP_LENS:
+        g_value_set_enum(value, s->lens);
+        break;
+    case PROP_LENS_FOV:
+        g_value_set_float(value, s->lens_fov);
+        break;
+    case PROP_PAN:
+        g_value_set_float(value, s->pan);
+        break;
+    case PROP_TILT:
+        g_value_set_float(value, s->tilt);
+        break;
+    case PROP_ROLL:
+        g_value_set_float(value, s->roll);
+        break;
+    case PROP_HFOV:
+        g_value_set_float(value, s->hfov);
+        break;
+    case PROP_THREADS:
+        g_value_set_int(value, s->threads);
         break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
@@ -588,6 +719,8 @@ static const gchar *gst_fcu_error_name(gint code)
         return "FCU_ERR_NULLPTR (a required pointer or table is missing)";
     case FCU_ERR_NOMEM:
         return "FCU_ERR_NOMEM (the library could not allocate memory)";
+    case FCU_ERR_EXEC:
+        return "FCU_ERR_EXEC (a task of the element's threads did not run)";
     case GST_FCU_ERR_SIZE:
         return "the view came out at another size than negotiated";
     default:
@@ -597,10 +730,11 @@ static const gchar *gst_fcu_error_name(gint code)
 
 /* The settings of this frame: the current ones, or, when they would give
  * another size than the output was negotiated for (a change that has not
- * reached the caps yet), the negotiated ones with the current target, angle
- * and channel. FALSE when neither fits. Called with handle_lock held. */
+ * reached the caps yet), the negotiated ones with the current target, angle,
+ * channel and rectilinear direction. FALSE when neither fits. Called with
+ * handle_lock held. */
 static gboolean gst_fcu_frame_settings(GstFcuCorrect *self, const GstFcuSettings *cur, const GstFcuSettings *neg,
-                                       gint out_w, gint out_h, FCU_PROC_PARAM_S *req)
+                                       gint out_w, gint out_h, GstFcuRequest *req)
 {
     gint w = 0;
     gint h = 0;
@@ -616,6 +750,12 @@ static gboolean gst_fcu_frame_settings(GstFcuCorrect *self, const GstFcuSettings
     mixed.ptz_y = cur->ptz_y;
     mixed.angle = cur->angle;
     mixed.channel = cur->channel;
+    mixed.lens = cur->lens;
+    mixed.lens_fov = cur->lens_fov;
+    mixed.pan = cur->pan;
+    mixed.tilt = cur->tilt;
+    mixed.roll = cur->roll;
+    mixed.hfov = cur->hfov;
     gst_fcu_request_from_settings(&mixed, req);
     return gst_fcu_view_size(self->handle, req, &w, &h, &reason) && w == out_w && h == out_h;
 }
@@ -626,7 +766,7 @@ static GstFlowReturn gst_fcu_correct_transform_frame(GstVideoFilter *filter, Gst
     GstFcuSettings cur;
     GstFcuSettings neg;
     GstFcuRect rect;
-    FCU_PROC_PARAM_S req;
+    GstFcuRequest req;
     gboolean need_auto;
     gboolean reverted;
     gint ret;
@@ -658,6 +798,7 @@ static GstFlowReturn gst_fcu_correct_transform_frame(GstVideoFilter *filter, Gst
                            (gdouble)rect.left, (gdouble)rect.right, (gdouble)rect.top, (gdouble)rect.bottom));
         return GST_FLOW_ERROR;
     }
+    gst_fcu_apply_threads(self, cur.threads);
     if (!gst_fcu_frame_settings(self, &cur, &neg, GST_VIDEO_FRAME_WIDTH(out), GST_VIDEO_FRAME_HEIGHT(out), &req)) {
         /* The caps follow at the next frame; this one has no output of its size. */
         g_mutex_unlock(&self->handle_lock);
@@ -665,23 +806,42 @@ static GstFlowReturn gst_fcu_correct_transform_frame(GstVideoFilter *filter, Gst
         return GST_BASE_TRANSFORM_FLOW_DROPPED;
     }
     ret = gst_fcu_correct_frame(self->handle, &req, in, out, &self->scratch);
-    if (ret == FCU_ERR_PARAM && req.iViewMode == FCU_MODE_PTZ && self->have_good_target &&
-        (req.f32PosX != self->good_ptz_x || req.f32PosY != self->good_ptz_y)) {
+    if (ret == FCU_ERR_PARAM && req.rectilinear && self->have_good_rect) {
+        /* A direction the lens does not see: the last good view stays, at the negotiated size. */
+        FCU_RECTILINEAR_S asked = req.rect;
+        req.rect = self->good_rect;
+        req.rect.iOutWidth = asked.iOutWidth;
+        req.rect.iOutHeight = asked.iOutHeight;
+        if (memcmp(&req.rect, &asked, sizeof(asked)) != 0) {
+            ret = gst_fcu_correct_frame(self->handle, &req, in, out, &self->scratch);
+            if (ret == 0) {
+                g_mutex_unlock(&self->handle_lock);
+                GST_ELEMENT_WARNING(
+                    self, LIBRARY, SETTINGS, ("The library refuses the rectilinear view asked for"),
+                    ("pan %g, tilt %g, roll %g, hfov %g, lens-fov %g: the view stays at pan %g, tilt %g",
+                     (gdouble)asked.f32Pan, (gdouble)asked.f32Tilt, (gdouble)asked.f32Roll, (gdouble)asked.f32HFov,
+                     (gdouble)asked.f32LensFov, (gdouble)req.rect.f32Pan, (gdouble)req.rect.f32Tilt));
+                return GST_FLOW_OK;
+            }
+        }
+    }
+    if (ret == FCU_ERR_PARAM && !req.rectilinear && req.proc.iViewMode == FCU_MODE_PTZ && self->have_good_target &&
+        (req.proc.f32PosX != self->good_ptz_x || req.proc.f32PosY != self->good_ptz_y)) {
         /* A target the window cannot be aimed at: the last good one stays. */
-        req.f32PosX = self->good_ptz_x;
-        req.f32PosY = self->good_ptz_y;
+        req.proc.f32PosX = self->good_ptz_x;
+        req.proc.f32PosY = self->good_ptz_y;
         ret = gst_fcu_correct_frame(self->handle, &req, in, out, &self->scratch);
         if (ret == 0) {
             g_mutex_unlock(&self->handle_lock);
             GST_ELEMENT_WARNING(self, LIBRARY, SETTINGS,
                                 ("The PTZ window cannot be aimed at %g,%g", (gdouble)cur.ptz_x, (gdouble)cur.ptz_y),
-                                ("the target stays at %g,%g", (gdouble)req.f32PosX, (gdouble)req.f32PosY));
+                                ("the target stays at %g,%g", (gdouble)req.proc.f32PosX, (gdouble)req.proc.f32PosY));
             /* Set back unless another target has been set meanwhile. */
             GST_OBJECT_LOCK(self);
             reverted = self->settings.ptz_x == cur.ptz_x && self->settings.ptz_y == cur.ptz_y;
             if (reverted) {
-                self->settings.ptz_x = req.f32PosX;
-                self->settings.ptz_y = req.f32PosY;
+                self->settings.ptz_x = req.proc.f32PosX;
+                self->settings.ptz_y = req.proc.f32PosY;
             }
             GST_OBJECT_UNLOCK(self);
             if (reverted) {
@@ -697,10 +857,13 @@ static GstFlowReturn gst_fcu_correct_transform_frame(GstVideoFilter *filter, Gst
                           ("%s", gst_fcu_error_name(ret)));
         return GST_FLOW_ERROR;
     }
-    if (req.iViewMode == FCU_MODE_PTZ) {
+    if (req.rectilinear) {
+        self->have_good_rect = TRUE;
+        self->good_rect = req.rect;
+    } else if (req.proc.iViewMode == FCU_MODE_PTZ) {
         self->have_good_target = TRUE;
-        self->good_ptz_x = req.f32PosX;
-        self->good_ptz_y = req.f32PosY;
+        self->good_ptz_x = req.proc.f32PosX;
+        self->good_ptz_y = req.proc.f32PosY;
     }
     return GST_FLOW_OK;
 }
@@ -772,6 +935,8 @@ static gboolean gst_fcu_correct_stop(GstBaseTransform *trans)
 
     g_mutex_lock(&self->handle_lock);
     gst_fcu_release_handles(self);
+    /* The threads end with the stream; the next one starts them anew. */
+    gst_fcu_stop_threads(self);
     g_mutex_unlock(&self->handle_lock);
     gst_fcu_scratch_clear(&self->scratch);
     gst_fcu_auto_rect_reset(self);
@@ -780,6 +945,7 @@ static gboolean gst_fcu_correct_stop(GstBaseTransform *trans)
     self->out_height = 0;
     GST_OBJECT_UNLOCK(self);
     self->have_good_target = FALSE;
+    self->have_good_rect = FALSE;
     return TRUE;
 }
 
@@ -788,6 +954,7 @@ static void gst_fcu_correct_finalize(GObject *object)
     GstFcuCorrect *self = GST_FCU_CORRECT(object);
 
     gst_fcu_release_handles(self);
+    gst_fcu_stop_threads(self);
     gst_fcu_scratch_clear(&self->scratch);
     gst_fcu_auto_rect_reset(self);
     g_mutex_clear(&self->handle_lock);
@@ -811,6 +978,14 @@ static void gst_fcu_correct_init(GstFcuCorrect *self)
     s->out_height = 480;
     s->max_window = FALSE;
     s->channel = 0;
+    s->lens = GST_FCU_LENS_EQUIDISTANT;
+    s->lens_fov = 180.0f;
+    s->pan = 0.0f;
+    s->tilt = 45.0f;
+    s->roll = 0.0f;
+    s->hfov = 90.0f;
+    s->threads = 1;
+    self->pool_threads = 1;
     self->negotiated = *s;
 }
 
@@ -868,12 +1043,16 @@ static void gst_fcu_correct_class_init(GstFcuCorrectClass *klass)
                            GST_FCU_ZOOM_MIN, GST_FCU_ZOOM_MAX, 1.0f, live));
     g_object_class_install_property(
         gobject_class, PROP_OUT_WIDTH,
-        g_param_spec_int("out-width", "PTZ output width", "Requested PTZ output width; taken down to a multiple of 8",
+        g_param_spec_int("out-width", "PTZ output width",
+                         "Requested PTZ output width; taken down to a multiple of 8 (rectilinear: the output width, "
+                         "taken down to even)",
                          8, GST_FCU_SIDE_MAX, 640, (GParamFlags)(rw | GST_PARAM_MUTABLE_PLAYING)));
     g_object_class_install_property(
         gobject_class, PROP_OUT_HEIGHT,
         g_param_spec_int("out-height", "PTZ output height",
-                         "Requested PTZ output height; three quarters of it, down to a multiple of 4, are used", 8,
+                         "Requested PTZ output height; three quarters of it, down to a multiple of 4, are used "
+                         "(rectilinear: the output height, taken down to even)",
+                         8,
                          GST_FCU_SIDE_MAX, 480, (GParamFlags)(rw | GST_PARAM_MUTABLE_PLAYING)));
     g_object_class_install_property(
         gobject_class, PROP_MAX_WINDOW,
@@ -885,9 +1064,51 @@ static void gst_fcu_correct_class_init(GstFcuCorrectClass *klass)
         g_param_spec_int("channel", "PTZ channel", "PTZ channel; the library keeps one table cache per channel", 0,
                          GST_FCU_CHANNEL_MAX, 0, (GParamFlags)(rw | GST_PARAM_MUTABLE_PLAYING)));
 
+    g_object_class_install_property(
+        gobject_class, PROP_LENS,
+        g_param_spec_enum("lens", "Lens model", "Rectilinear view: the camera's lens model", GST_TYPE_FCU_LENS,
+                          GST_FCU_LENS_EQUIDISTANT, (GParamFlags)(rw | GST_PARAM_MUTABLE_PLAYING)));
+    g_object_class_install_property(
+        gobject_class, PROP_LENS_FOV,
+        g_param_spec_float("lens-fov", "Lens field of view",
+                           "Rectilinear view: degrees the lens covers across the circle, above 0 and at most 360 "
+                           "(orthographic at most 180, stereographic below 360)",
+                           GST_FCU_FOV_MIN, 360.0f, 180.0f, live));
+    g_object_class_install_property(
+        gobject_class, PROP_PAN,
+        g_param_spec_float("pan", "Pan",
+                           "Rectilinear view: degrees clockwise from the top of the fisheye image as it lies in the "
+                           "frame",
+                           -360.0f, 360.0f, 0.0f, live));
+    g_object_class_install_property(
+        gobject_class, PROP_TILT,
+        g_param_spec_float("tilt", "Tilt",
+                           "Rectilinear view: degrees away from the optical axis (0 along it, 90 at the horizon of a "
+                           "ceiling or desktop camera); a direction whose view the lens does not see at all keeps the "
+                           "last good view",
+                           -180.0f, 180.0f, 45.0f, live));
+    g_object_class_install_property(
+        gobject_class, PROP_ROLL,
+        g_param_spec_float("roll", "Roll",
+                           "Rectilinear view: degrees; 0 keeps the view upright, positive turns its up clockwise",
+                           -360.0f, 360.0f, 0.0f, live));
+    g_object_class_install_property(
+        gobject_class, PROP_HFOV,
+        g_param_spec_float("hfov", "Horizontal field of view",
+                           "Rectilinear view: the view's horizontal field of view in degrees, above 0 and below 180; "
+                           "the output is out-width x out-height (taken down to even sides)",
+                           GST_FCU_FOV_MIN, GST_FCU_HFOV_MAX, 90.0f, live));
+    g_object_class_install_property(
+        gobject_class, PROP_THREADS,
+        g_param_spec_int("threads", "Threads",
+                         "Threads the library works on for each frame: 1 the streaming thread alone, more a pool of "
+                         "the element's own, 0 one per core; the bytes are the same whatever the count",
+                         0, FCU_EXEC_THREADS_MAX, 1, (GParamFlags)(rw | GST_PARAM_MUTABLE_PLAYING)));
+
     gst_element_class_set_static_metadata(
         element_class, "Fisheye correction", "Filter/Effect/Video",
-        "Corrected views of fisheye video: panoramas, the chord-stretch view and virtual PTZ views. A left "
+        "Corrected views of fisheye video: panoramas, the chord-stretch view, virtual PTZ views and rectilinear "
+        "(perspective) views. A left "
         "click on the view (a navigation event from the video sink) aims the PTZ target: on a PTZ view at the "
         "clicked point, on a panorama or the lookup-table view at the place shown there",
         "qm_algo_fcu developers");
@@ -896,6 +1117,7 @@ static void gst_fcu_correct_class_init(GstFcuCorrectClass *klass)
 
     gst_type_mark_as_plugin_api(GST_TYPE_FCU_MOUNT, 0);
     gst_type_mark_as_plugin_api(GST_TYPE_FCU_VIEW, 0);
+    gst_type_mark_as_plugin_api(GST_TYPE_FCU_LENS, 0);
 
     trans_class->transform_caps = gst_fcu_correct_transform_caps;
     trans_class->before_transform = gst_fcu_correct_before_transform;

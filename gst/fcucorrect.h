@@ -30,7 +30,16 @@ typedef enum {
     GST_FCU_VIEW_PANO180 = 2,
     GST_FCU_VIEW_LOOKUP = 3,
     GST_FCU_VIEW_PTZ = 4,
+    GST_FCU_VIEW_RECTILINEAR = 5,
 } GstFcuView;
+
+/* Lens models of the rectilinear view, in the library's order (FCU_LENS_*). */
+typedef enum {
+    GST_FCU_LENS_EQUIDISTANT = 0,
+    GST_FCU_LENS_EQUISOLID = 1,
+    GST_FCU_LENS_STEREOGRAPHIC = 2,
+    GST_FCU_LENS_ORTHOGRAPHIC = 3,
+} GstFcuLens;
 
 /* The circle's rectangle, fractions of the frame. */
 typedef struct {
@@ -55,7 +64,32 @@ typedef struct {
     gint out_height;
     gboolean max_window;
     gint channel;
+    /* The rectilinear view (its size: out-width x out-height, taken down to even). */
+    GstFcuLens lens;
+    gfloat lens_fov;
+    gfloat pan;
+    gfloat tilt;
+    gfloat roll;
+    gfloat hfov;
+    /* Threads the library works on: 1 the streaming thread alone, 0 one per core. */
+    gint threads;
 } GstFcuSettings;
+
+/* One frame's library request: the rectilinear view's own record, or the
+ * request of QmAlgo_FCU_ProcessFrame for every other view. */
+typedef struct {
+    gboolean rectilinear;
+    FCU_PROC_PARAM_S proc;
+    FCU_RECTILINEAR_S rect;
+} GstFcuRequest;
+
+/* The threads the element lends the library (fcu_pool.c): a fixed set of
+ * threads - 1 GLib threads that run a pass's tasks beside the caller. */
+typedef struct GstFcuPool GstFcuPool;
+GstFcuPool *gst_fcu_pool_new(gint threads);
+void gst_fcu_pool_free(GstFcuPool *pool);
+/* The executor of QmAlgo_FCU_SetExecutor, with a GstFcuPool as its context. */
+void gst_fcu_pool_run(void *pool, FCU_TASK_PFN task, void *arg, int32_t count);
 
 /* Frames whose per-pixel median decides the circle under rect=auto. */
 #define GST_FCU_AUTO_FRAMES 5
@@ -89,6 +123,12 @@ struct _GstFcuCorrect {
      * the library traces PTZ outlines for navigation; made on first use. */
     void *outline_handle;
 
+    /* The threads lent to `handle` (under handle_lock): the pool (null for
+     * one thread) and its size; the handle is made with it, and a new count
+     * takes effect at the next frame. */
+    GstFcuPool *pool;
+    gint pool_threads;
+
     /* The reason last given for a source size without an output, so that
      * repeated caps queries warn once (under the object lock). */
     const gchar *warned_reason;
@@ -111,14 +151,17 @@ struct _GstFcuCorrect {
     gboolean have_good_target;
     gfloat good_ptz_x;
     gfloat good_ptz_y;
+    /* The last rectilinear request the library made a view of. */
+    gboolean have_good_rect;
+    FCU_RECTILINEAR_S good_rect;
 };
 
 /* The library request of a set of settings, for one frame. */
-void gst_fcu_request_from_settings(const GstFcuSettings *settings, FCU_PROC_PARAM_S *request);
+void gst_fcu_request_from_settings(const GstFcuSettings *settings, GstFcuRequest *request);
 
 /* Size of the view a request gives, asked of a configured handle. TRUE
  * and the size, or FALSE and *reason set to a static explanation. */
-gboolean gst_fcu_view_size(void *handle, const FCU_PROC_PARAM_S *request, gint *width, gint *height,
+gboolean gst_fcu_view_size(void *handle, const GstFcuRequest *request, gint *width, gint *height,
                            const gchar **reason);
 
 /* One frame through the library: the source frame (I420 or NV12, any
@@ -127,7 +170,7 @@ gboolean gst_fcu_view_size(void *handle, const FCU_PROC_PARAM_S *request, gint *
  * GST_FCU_ERR_SIZE when the library's result has another size than the
  * output frame. */
 #define GST_FCU_ERR_SIZE (-1000)
-gint gst_fcu_correct_frame(void *handle, const FCU_PROC_PARAM_S *request, const GstVideoFrame *in, GstVideoFrame *out,
+gint gst_fcu_correct_frame(void *handle, const GstFcuRequest *request, const GstVideoFrame *in, GstVideoFrame *out,
                            GstFcuScratch *scratch);
 void gst_fcu_scratch_clear(GstFcuScratch *scratch);
 

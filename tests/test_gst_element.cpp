@@ -4,6 +4,8 @@
 // NV12; the output caps carry the sizes the library derives; properties
 // changed while playing apply at the next buffer, renegotiating when the
 // size changes; bad input ends in refusals and errors, never a stray read.
+// The element's threads (the Threads* tests, a real pool) give the bytes of
+// one thread whatever the count, changed between or during frames.
 #include <gst/check/gstharness.h>
 #include <gst/controller/gstdirectcontrolbinding.h>
 #include <gst/controller/gstinterpolationcontrolsource.h>
@@ -75,7 +77,22 @@ struct Settings {
     int outH = 480;
     bool maxWindow = false;
     int channel = 0;
+    const char *lens = "equidistant";
+    float lensFov = 180.0f;
+    float pan = 0.0f;
+    float tilt = 45.0f;
+    float roll = 0.0f;
+    float hfov = 90.0f;
+    int threads = 1;
 };
+
+int32_t LensCode(const std::string &l)
+{
+    return l == "equisolid"       ? FCU_LENS_EQUISOLID
+           : l == "stereographic" ? FCU_LENS_STEREOGRAPHIC
+           : l == "orthographic"  ? FCU_LENS_ORTHOGRAPHIC
+                                  : FCU_LENS_EQUIDISTANT;
+}
 
 int32_t MountCode(const std::string &m)
 {
@@ -133,9 +150,41 @@ void *LibraryHandle(const Planes &frame, const char *rectText, bool outlines = f
     return handle;
 }
 
+// The rectilinear view of the library called directly on the contiguous
+// frame into a contiguous I420 result.
+Planes LibraryRectilinear(const Planes &src, const Settings &s)
+{
+    void *handle = LibraryHandle(src, s.rect);
+    FCU_RECTILINEAR_S req{};
+    req.iMountType = MountCode(s.mount);
+    req.iChannel = s.channel;
+    req.iLens = LensCode(s.lens);
+    req.f32LensFov = s.lensFov;
+    req.f32Pan = s.pan;
+    req.f32Tilt = s.tilt;
+    req.f32Roll = s.roll;
+    req.f32HFov = s.hfov;
+    req.iOutWidth = s.outW & ~1;
+    req.iOutHeight = s.outH & ~1;
+    Planes res;
+    res.w = req.iOutWidth;
+    res.h = req.iOutHeight;
+    res.y.resize(static_cast<size_t>(res.w) * res.h);
+    res.u.resize(static_cast<size_t>(res.Wc()) * res.Hc());
+    res.v.resize(res.u.size());
+    Planes copy = src;
+    FCU_FRAME_S in{FCU_FORMAT_I420, src.w, src.h, {src.w, src.Wc(), src.Wc()}, {copy.y.data(), copy.u.data(), copy.v.data()}};
+    FCU_FRAME_S out{FCU_FORMAT_I420, res.w, res.h, {res.w, res.Wc(), res.Wc()}, {res.y.data(), res.u.data(), res.v.data()}};
+    EXPECT_EQ(QmAlgo_FCU_ProcessRectilinear(handle, &in, &req, &out), 0);
+    QmAlgo_FCU_Release(handle);
+    return res;
+}
+
 // The library called directly on the contiguous frame, as `fcu view` calls it.
 Planes LibraryView(const Planes &src, const Settings &s)
 {
+    if (std::string(s.view) == "rectilinear")
+        return LibraryRectilinear(src, s);
     void *handle = LibraryHandle(src, s.rect);
     FCU_GEOMETRY_S g{};
     EXPECT_EQ(QmAlgo_FCU_GetGeometry(handle, &g), 0);
@@ -321,9 +370,13 @@ void Apply(GstElement *e, const Settings &s)
 {
     gst_util_set_object_arg(G_OBJECT(e), "mount", s.mount);
     gst_util_set_object_arg(G_OBJECT(e), "view", s.view);
+    gst_util_set_object_arg(G_OBJECT(e), "lens", s.lens);
     g_object_set(e, "rect", s.rect, "angle", static_cast<double>(s.angle), "ptz-x", static_cast<double>(s.ptzX),
                  "ptz-y", static_cast<double>(s.ptzY), "zoom", static_cast<double>(s.zoom), "out-width", s.outW,
-                 "out-height", s.outH, "max-window", s.maxWindow ? TRUE : FALSE, "channel", s.channel, nullptr);
+                 "out-height", s.outH, "max-window", s.maxWindow ? TRUE : FALSE, "channel", s.channel, "lens-fov",
+                 static_cast<double>(s.lensFov), "pan", static_cast<double>(s.pan), "tilt", static_cast<double>(s.tilt),
+                 "roll", static_cast<double>(s.roll), "hfov", static_cast<double>(s.hfov), "threads", s.threads,
+                 nullptr);
 }
 
 std::string CapsString(const Planes &f, const char *format)
@@ -1201,6 +1254,261 @@ TEST(GstElement, ClicksOnAWallCamerasViewsAimItsPtzTarget)
     s.ptzX = centred.first;
     s.ptzY = centred.second;
     ExpectSame(hx.Run(frame), LibraryView(frame, s), "wall PTZ after the click");
+}
+
+// ---- the rectilinear view
+
+struct RectCase {
+    const char *mount;
+    const char *lens;
+    float lensFov;
+    float pan;
+    float tilt;
+    float roll;
+    float hfov;
+    int outW;
+    int outH;
+    int w;
+    int h;
+    const char *rect;
+};
+
+const RectCase kRectCases[] = {
+    {"ceiling", "equidistant", 180.0f, 0.0f, 60.0f, 0.0f, 90.0f, 320, 240, 720, 720, "0,1,0,1"},
+    {"ceiling", "equisolid", 190.0f, 135.0f, 80.0f, 10.0f, 60.0f, 256, 256, 720, 720, "0,1,0,1"},
+    {"desktop", "stereographic", 180.0f, -70.0f, 45.0f, 0.0f, 100.0f, 400, 224, 480, 360, "0.125,0.875,0,1"},
+    {"wall", "orthographic", 170.0f, 200.0f, 30.0f, -20.0f, 40.0f, 163, 99, 480, 360, "0.125,0.875,0,1"},
+    {"wall", "equidistant", 180.0f, 90.0f, 0.0f, 0.0f, 120.0f, 320, 180, 500, 300, "0.1,0.9,0,1"},
+};
+
+Settings SettingsOf(const RectCase &c)
+{
+    Settings s;
+    s.view = "rectilinear";
+    s.mount = c.mount;
+    s.lens = c.lens;
+    s.lensFov = c.lensFov;
+    s.pan = c.pan;
+    s.tilt = c.tilt;
+    s.roll = c.roll;
+    s.hfov = c.hfov;
+    s.outW = c.outW;
+    s.outH = c.outH;
+    s.rect = c.rect;
+    return s;
+}
+
+TEST(GstElement, RectilinearViewGivesTheLibraryBytesInEveryLayout)
+{
+    uint32_t seed = 100;
+    for (const RectCase &c : kRectCases) {
+        const Settings s = SettingsOf(c);
+        const Planes frame = RandomFrame(c.w, c.h, seed++);
+        const Planes want = LibraryView(frame, s);
+        ASSERT_EQ(want.w, c.outW & ~1);
+        for (Layout layout : {Layout::I420Tight, Layout::I420Padded, Layout::NV12Padded}) {
+            const std::string what = std::string(c.mount) + " " + c.lens + " pan " + std::to_string(c.pan) +
+                                     " tilt " + std::to_string(c.tilt) + " " + FormatOf(layout);
+            Harness hx(s, frame, layout);
+            ExpectSame(hx.Run(frame), want, what);
+            ExpectSame(hx.Run(frame), want, what + " (second frame)");
+            EXPECT_EQ(hx.OutputSize(), std::make_pair(c.outW & ~1, c.outH & ~1)) << what;
+        }
+    }
+}
+
+TEST(GstElement, RectilinearDirectionChangesWhilePlaying)
+{
+    const Planes frame = RandomFrame(720, 720, 41);
+    Settings s = SettingsOf(kRectCases[0]);
+    Harness hx(s, frame, Layout::NV12Padded);
+    ExpectSame(hx.Run(frame), LibraryView(frame, s), "first direction");
+    // Direction, field and lens keep the size: the next buffer has them.
+    s.pan = 75.0f;
+    s.tilt = 30.0f;
+    s.roll = 5.0f;
+    s.hfov = 70.0f;
+    s.lens = "equisolid";
+    s.lensFov = 200.0f;
+    Apply(hx.h->element, s);
+    ExpectSame(hx.Run(frame), LibraryView(frame, s), "second direction");
+    // The size renegotiates.
+    s.outW = 480;
+    s.outH = 270;
+    g_object_set(hx.h->element, "out-width", 481, "out-height", 270, nullptr);
+    ExpectSame(hx.Run(frame), LibraryView(frame, s), "another size");
+    EXPECT_EQ(hx.OutputSize(), std::make_pair(480, 270));
+    // A direction the lens does not see: the last good view stays, with a warning.
+    g_object_set(hx.h->element, "lens-fov", 60.0, "tilt", 150.0, "hfov", 20.0, nullptr);
+    ExpectSame(hx.Run(frame), LibraryView(frame, s), "a direction outside the lens");
+    EXPECT_NE(hx.Message(GST_MESSAGE_WARNING).find("rectilinear view"), std::string::npos);
+    // From a PTZ view to the rectilinear view and back.
+    Settings p;
+    p.view = "ptz";
+    p.ptzX = 0.3f;
+    p.ptzY = 0.6f;
+    Apply(hx.h->element, p);
+    ExpectSame(hx.Run(frame), LibraryView(frame, p), "PTZ after the rectilinear view");
+    Apply(hx.h->element, s);
+    ExpectSame(hx.Run(frame), LibraryView(frame, s), "rectilinear after PTZ");
+}
+
+TEST(GstElement, RectilinearValuesOutOfRangeAreRefused)
+{
+    GstElement *e = gst_element_factory_make("fcucorrect", nullptr);
+    ASSERT_NE(e, nullptr);
+    g_object_set(e, "hfov", 60.0, "lens-fov", 190.0, "pan", 10.0, "tilt", 20.0, "roll", 3.0, nullptr);
+    gst_util_set_object_arg(G_OBJECT(e), "lens", "stereographic");
+    WarningCounter warnings;
+    g_object_set(e, "hfov", 0.0, nullptr);
+    g_object_set(e, "hfov", 180.0, nullptr);
+    g_object_set(e, "hfov", -10.0, nullptr);
+    g_object_set(e, "lens-fov", 0.0, nullptr);
+    g_object_set(e, "lens-fov", 361.0, nullptr);
+    g_object_set(e, "tilt", 200.0, nullptr);
+    g_object_set(e, "pan", -400.0, nullptr);
+    g_object_set(e, "roll", 1000.0, nullptr);
+    g_object_set(e, "lens", 7, nullptr);
+    EXPECT_EQ(warnings.count, 9);
+    // An unknown lens name does not parse.
+    gst_util_set_object_arg(G_OBJECT(e), "lens", "fisheye");
+    gfloat hfov = 0.0f;
+    gfloat lensFov = 0.0f;
+    gfloat pan = 0.0f;
+    gfloat tilt = 0.0f;
+    gfloat roll = 0.0f;
+    gint lens = -1;
+    g_object_get(e, "hfov", &hfov, "lens-fov", &lensFov, "pan", &pan, "tilt", &tilt, "roll", &roll, "lens", &lens,
+                 nullptr);
+    EXPECT_EQ(hfov, 60.0f);
+    EXPECT_EQ(lensFov, 190.0f);
+    EXPECT_EQ(pan, 10.0f);
+    EXPECT_EQ(tilt, 20.0f);
+    EXPECT_EQ(roll, 3.0f);
+    EXPECT_EQ(lens, FCU_LENS_STEREOGRAPHIC);
+    // The closest values inside the open ranges are taken.
+    g_object_set(e, "hfov", 179.99998, "lens-fov", 1e-3, nullptr);
+    g_object_get(e, "hfov", &hfov, "lens-fov", &lensFov, nullptr);
+    EXPECT_LT(hfov, 180.0f);
+    EXPECT_EQ(lensFov, 1e-3f);
+    gst_object_unref(e);
+}
+
+TEST(GstElement, ARectilinearViewTheLensCannotSeeEndsTheFirstFrameWithAnError)
+{
+    const Planes frame = RandomFrame(480, 480, 43);
+    Settings s;
+    s.view = "rectilinear";
+    s.lensFov = 60.0f;
+    s.tilt = 150.0f;
+    s.hfov = 20.0f;
+    Harness hx(s, frame, Layout::I420Tight);
+    GstFlowReturn flow = GST_FLOW_OK;
+    hx.Run(frame, &flow);
+    EXPECT_EQ(flow, GST_FLOW_ERROR);
+    EXPECT_NE(hx.Message(GST_MESSAGE_ERROR).find("FCU_ERR_PARAM"), std::string::npos);
+}
+
+// ---- the element's threads
+
+// The views of a thread count: a panorama, PTZ views (a table kept, one
+// rebuilt, the wall's scaled one) and a rectilinear view, every frame.
+const ViewCase kThreadCases[] = {
+    {"ceiling", "pano360", 720, 720, "0,1,0,1", 0.5f, 0.25f, 1.0f, false, 30.0f},
+    {"ceiling", "ptz", 720, 720, "0,1,0,1", 0.7f, 0.3f, 1.5f, false, 0.0f},
+    {"desktop", "ptz", 720, 720, "0,1,0,1", 0.3f, 0.6f, 1.0f, true, 0.0f},
+    {"wall", "ptz", 480, 360, "0.125,0.875,0,1", 0.3f, 0.5f, 1.5f, false, 0.0f},
+    {"wall", "lookup", 480, 360, "0.125,0.875,0,1", 0.5f, 0.25f, 1.0f, false, 0.0f},
+};
+
+TEST(ThreadsGstElement, EveryCountGivesTheBytesOfOneThread)
+{
+    uint32_t seed = 200;
+    std::vector<Settings> all;
+    for (const ViewCase &c : kThreadCases)
+        all.push_back(SettingsOf(c));
+    Settings r = SettingsOf(kRectCases[1]);
+    r.rect = "0,1,0,1";
+    all.push_back(r);
+    for (const Settings &base : all) {
+        const Planes frame = RandomFrame(std::string(base.rect) == "0,1,0,1" ? 720 : 480,
+                                         std::string(base.rect) == "0,1,0,1" ? 720 : 360, seed++);
+        const Planes want = LibraryView(frame, base);
+        for (int n : {1, 2, 3, 0}) {
+            for (Layout layout : {Layout::I420Padded, Layout::NV12Padded}) {
+                Settings s = base;
+                s.threads = n;
+                const std::string what = std::string(s.mount) + " " + s.view + " threads=" + std::to_string(n) +
+                                         " " + FormatOf(layout);
+                Harness hx(s, frame, layout);
+                ExpectSame(hx.Run(frame), want, what);
+                ExpectSame(hx.Run(frame), want, what + " (second frame)");
+            }
+        }
+    }
+}
+
+TEST(ThreadsGstElement, ChangingTheCountWhilePlayingKeepsTheBytes)
+{
+    const Planes frame = RandomFrame(720, 720, 47);
+    Settings s = SettingsOf(kThreadCases[1]);
+    Settings p = SettingsOf(kThreadCases[0]);
+    const Planes want = LibraryView(frame, s);
+    const Planes wantPano = LibraryView(frame, p);
+    Harness hx(s, frame, Layout::NV12Padded);
+    for (int n : {1, 4, 2, 0, 3, 1, 16}) {
+        g_object_set(hx.h->element, "threads", n, nullptr);
+        ExpectSame(hx.Run(frame), want, "threads=" + std::to_string(n));
+        // A new PTZ table on these threads.
+        g_object_set(hx.h->element, "channel", n % 9, nullptr);
+        ExpectSame(hx.Run(frame), want, "threads=" + std::to_string(n) + ", a new channel");
+        g_object_set(hx.h->element, "channel", 0, nullptr);
+    }
+    // Through the READY state the threads end and start again with the stream.
+    g_object_set(hx.h->element, "threads", 3, nullptr);
+    ASSERT_EQ(gst_element_set_state(hx.h->element, GST_STATE_READY), GST_STATE_CHANGE_SUCCESS);
+    ASSERT_EQ(gst_element_set_state(hx.h->element, GST_STATE_PLAYING), GST_STATE_CHANGE_SUCCESS);
+    Apply(hx.h->element, p);
+    g_object_set(hx.h->element, "threads", 3, nullptr);
+    ExpectSame(hx.Run(frame), wantPano, "pano360 on 3 threads after READY");
+
+    // Another thread keeps changing the count while frames go through: each
+    // frame is whole.
+    std::atomic<bool> stop{false};
+    std::thread changer([&] {
+        int k = 0;
+        while (!stop.load()) {
+            static const int counts[] = {1, 2, 5, 0, 3};
+            g_object_set(hx.h->element, "threads", counts[k++ % 5], nullptr);
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 30; ++i)
+        ExpectSame(hx.Run(frame), wantPano, "frame " + std::to_string(i) + " while the count changes");
+    stop.store(true);
+    changer.join();
+}
+
+TEST(ThreadsGstElement, CountsOutOfRangeAreRefused)
+{
+    GstElement *e = gst_element_factory_make("fcucorrect", nullptr);
+    ASSERT_NE(e, nullptr);
+    gint n = -5;
+    g_object_get(e, "threads", &n, nullptr);
+    EXPECT_EQ(n, 1);
+    g_object_set(e, "threads", 4, nullptr);
+    WarningCounter warnings;
+    g_object_set(e, "threads", -1, nullptr);
+    g_object_set(e, "threads", FCU_EXEC_THREADS_MAX + 1, nullptr);
+    EXPECT_EQ(warnings.count, 2);
+    g_object_get(e, "threads", &n, nullptr);
+    EXPECT_EQ(n, 4);
+    GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(e), "threads");
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(G_PARAM_SPEC_INT(spec)->minimum, 0);
+    EXPECT_EQ(G_PARAM_SPEC_INT(spec)->maximum, FCU_EXEC_THREADS_MAX);
+    EXPECT_NE(spec->flags & GST_PARAM_MUTABLE_PLAYING, 0u);
+    gst_object_unref(e);
 }
 
 } // namespace
