@@ -4,7 +4,8 @@
 # bundled wall camera sample scaled to SIDE x SIDE, FORMAT (I420 or NV12,
 # I420 by default) in and out: dewarp takes only RGBA, so its pipeline
 # converts on the way in and out.
-#   GST_PLUGIN_PATH=build/gst bench/gst_fps.sh [SIDE [FRAMES [FORMAT]]]
+#   GST_PLUGIN_PATH=build/gst bench/gst_fps.sh [SIDE [FRAMES [FORMAT [THREADS]]]]
+# THREADS is fcucorrect's threads property (1 by default; 0 one per core).
 # Each pipeline runs from a frozen decoded frame to fakesink sync=false; the
 # same pipeline without the correction is timed too, and the per-frame cost
 # of the correction (with its conversions) is the difference.
@@ -12,6 +13,7 @@ set -eu
 side=${1:-1080}
 frames=${2:-200}
 format=${3:-I420}
+threads=${4:-1}
 sample=$(dirname "$0")/../samples/wall.jpg
 
 now() {
@@ -33,7 +35,7 @@ run() {
 
 {
     run base identity
-    run fcucorrect fcucorrect mount=ceiling rect=0,1,0,1 view=pano360
+    run fcucorrect fcucorrect mount=ceiling rect=0,1,0,1 view=pano360 threads="$threads"
     if gst-inspect-1.0 dewarp >/dev/null 2>&1; then
         run dewarp videoconvert ! video/x-raw,format=RGBA ! dewarp outer-radius=0.5 inner-radius=0.05 \
             display-mode=single-panorama ! videoconvert ! video/x-raw,format=$format

@@ -80,3 +80,16 @@ def test_opencv_example_runs(monkeypatch, capsys):
     assert ("panorama", (g.pano_view_height, g.pano_view_width, 3)) in fake.shown
     assert max(fake.lines) >= 1
     assert "Geometry(" in capsys.readouterr().out
+
+
+def test_rectilinear_example_runs():
+    source = os.environ.get("FCU_SOURCE_DIR")
+    doc = Path(source) / "docs" / "python.md" if source else Path(__file__).parents[2] / "docs" / "python.md"
+    if not doc.is_file():
+        pytest.skip("docs/python.md is not in this tree")
+    example = next(b for b in re.findall(r"```python\n(.*?)```", doc.read_text(), re.S) if ".rectilinear(" in b)
+    scope = {"__name__": "__main__"}
+    exec(compile(example, "docs/python.md", "exec"), scope)
+    assert scope["view"].shape == (1080, 1280)
+    assert scope["lines"] and all(line.shape[1] == 2 for line in scope["lines"])
+    assert 0.5 < scope["centre"][0] < 1.0  # pan 90: towards the image's right
