@@ -642,6 +642,27 @@ class Handle {
         height_ = geometry_.iSrcHeight;
     }
 
+    // A frame of another size than the configured one is refused. Call with
+    // the mutex held.
+    void CheckFrameSize(const FrameDesc &desc) const
+    {
+        if (desc.width != geometry_.iSrcWidth || desc.height != geometry_.iSrcHeight)
+            throw LibraryError{FCU_ERR_PARAM, "the frame is " + std::to_string(desc.width) + "x" +
+                                                  std::to_string(desc.height) + ", the corrector is configured for " +
+                                                  std::to_string(geometry_.iSrcWidth) + "x" +
+                                                  std::to_string(geometry_.iSrcHeight)};
+    }
+
+    // The result record of a rendered packed frame.
+    static void SetResult(Format format, const FCU_FRAME_S &dst, ViewResult &r)
+    {
+        r.format = format;
+        r.width = dst.iWidth;
+        r.height = dst.iHeight;
+        r.offsetU = static_cast<size_t>(dst.apu8Plane[1] - dst.apu8Plane[0]);
+        r.offsetV = format == Format::NV12 ? 0 : static_cast<size_t>(dst.apu8Plane[2] - dst.apu8Plane[0]);
+    }
+
     // Renders one view into a new buffer of `format`, its planes back to
     // back, sized by the library beforehand. `evenSides` refuses, before
     // anything is rendered, a view that has no one-block form.
@@ -650,11 +671,7 @@ class Handle {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         void *handle = Live();
-        if (desc.width != geometry_.iSrcWidth || desc.height != geometry_.iSrcHeight)
-            throw LibraryError{FCU_ERR_PARAM, "the frame is " + std::to_string(desc.width) + "x" +
-                                                  std::to_string(desc.height) + ", the corrector is configured for " +
-                                                  std::to_string(geometry_.iSrcWidth) + "x" +
-                                                  std::to_string(geometry_.iSrcHeight)};
+        CheckFrameSize(desc);
         FCU_PROC_PARAM_S req = request;
         req.iOutline = 0;
         FCU_VIEW_SIZE_S size{};
@@ -679,11 +696,7 @@ class Handle {
                                                   std::to_string(dst.iWidth) + "x" + std::to_string(dst.iHeight) +
                                                   ", not the " + std::to_string(size.iWidth) + "x" +
                                                   std::to_string(size.iHeight) + " it gave beforehand"};
-        r.format = format;
-        r.width = size.iWidth;
-        r.height = size.iHeight;
-        r.offsetU = static_cast<size_t>(dst.apu8Plane[1] - dst.apu8Plane[0]);
-        r.offsetV = format == Format::NV12 ? 0 : static_cast<size_t>(dst.apu8Plane[2] - dst.apu8Plane[0]);
+        SetResult(format, dst, r);
     }
 
     // Renders a rectilinear view into a new buffer of `format`, planes back
@@ -693,11 +706,7 @@ class Handle {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         void *handle = Live();
-        if (desc.width != geometry_.iSrcWidth || desc.height != geometry_.iSrcHeight)
-            throw LibraryError{FCU_ERR_PARAM, "the frame is " + std::to_string(desc.width) + "x" +
-                                                  std::to_string(desc.height) + ", the corrector is configured for " +
-                                                  std::to_string(geometry_.iSrcWidth) + "x" +
-                                                  std::to_string(geometry_.iSrcHeight)};
+        CheckFrameSize(desc);
         if (request.iOutWidth < 2 || request.iOutHeight < 2 || request.iOutWidth > 10240 ||
             request.iOutHeight > 10240 || (request.iOutWidth & 1) != 0 || (request.iOutHeight & 1) != 0)
             Refuse("the rectilinear view's size is " + std::to_string(request.iOutWidth) + "x" +
@@ -712,11 +721,7 @@ class Handle {
         r.buffer = AllocateBuffer(bytes);
         FCU_FRAME_S dst = PackedFrame(format, request.iOutWidth, request.iOutHeight, r.buffer.data.get(), bytes);
         Check(QmAlgo_FCU_ProcessRectilinear(handle, &src, &request, &dst), "the rectilinear view");
-        r.format = format;
-        r.width = dst.iWidth;
-        r.height = dst.iHeight;
-        r.offsetU = static_cast<size_t>(dst.apu8Plane[1] - dst.apu8Plane[0]);
-        r.offsetV = format == Format::NV12 ? 0 : static_cast<size_t>(dst.apu8Plane[2] - dst.apu8Plane[0]);
+        SetResult(format, dst, r);
     }
 
     std::mutex mutex_;
