@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 
 import qm_fcu
-from conftest import block, noise_frame
+from conftest import SANITIZED, block, noise_frame
 
 FULL = (0.0, 1.0, 0.0, 1.0)
 
@@ -87,9 +87,10 @@ def _views(c: qm_fcu.Corrector, frame):
             b"".join(np.ascontiguousarray(p).tobytes() for p in a) for a in out]
 
 
+# Smaller frames under the sanitizers, still many bands a view.
 @pytest.mark.parametrize("mount,size,rect", [
-    ("ceiling", (1080, 1080), FULL),
-    ("wall", (960, 720), (0.125, 0.875, 0.0, 1.0)),
+    ("ceiling", (480, 480) if SANITIZED else (1080, 1080), FULL),
+    ("wall", (480, 360) if SANITIZED else (960, 720), (0.125, 0.875, 0.0, 1.0)),
 ])
 def test_every_thread_count_gives_the_bytes_of_one_thread(mount, size, rect):
     w, h = size
@@ -111,9 +112,10 @@ def test_every_thread_count_gives_the_bytes_of_one_thread(mount, size, rect):
 
 
 def test_changing_the_count_between_frames_keeps_the_bytes():
-    planes = noise_frame(1080, 1080, seed=12)
+    side = 480 if SANITIZED else 1080
+    planes = noise_frame(side, side, seed=12)
     frame = block(planes)
-    c = qm_fcu.Corrector(1080, 1080, rect=FULL, outlines=True)
+    c = qm_fcu.Corrector(side, side, rect=FULL, outlines=True)
     want = _views(c, frame)
     want_outline = c.outline(0.3, 0.6, zoom=1.2)
     for n in (4, 1, 3, 0, 2, 1, 16):
@@ -148,9 +150,10 @@ def test_a_closed_corrector_refuses_a_thread_count():
 def test_the_interpreter_runs_while_a_threaded_view_is_made():
     """The interpreter lock is let go while the library works: a Python loop
     on another thread never stalls for the length of a call."""
-    planes = noise_frame(4096, 4096, seed=13)
+    side = 1024 if SANITIZED else 4096
+    planes = noise_frame(side, side, seed=13)
     frame = block(planes)
-    c = qm_fcu.Corrector(4096, 4096, rect=FULL, tables=False, threads=2)
+    c = qm_fcu.Corrector(side, side, rect=FULL, tables=False, threads=2)
 
     def call(k):
         # A new table each time: one long call after another.
