@@ -245,9 +245,116 @@ gboolean gst_fcu_navigate_click(GstFcuCorrect *self, const GstFcuSettings *s, gi
         break;
     }
     case GST_FCU_VIEW_RECTILINEAR:
-        /* Steered by its pan and tilt; a click goes upstream. */
+        /* Turned by gst_fcu_navigate_rect_click. */
         break;
     }
     g_mutex_unlock(&self->handle_lock);
     return ok;
+}
+
+/* The source point (fractions, 0 the first pixel's centre) that a view
+ * point of the rectilinear request looks at with the direction pan, tilt. */
+static gboolean gst_fcu_rect_source_point(void *handle, const FCU_RECTILINEAR_S *req, gdouble pan, gdouble tilt,
+                                          gfloat fx, gfloat fy, gdouble *sx, gdouble *sy)
+{
+    FCU_RECTILINEAR_S r = *req;
+    const FCU_POINTF_S in = {fx, fy};
+    FCU_POINTF_S out = {0.0f, 0.0f};
+
+    r.f32Pan = (gfloat)pan;
+    r.f32Tilt = (gfloat)tilt;
+    if (QmAlgo_FCU_RectilinearPoint(handle, &r, FCU_RECT_VIEW_TO_FISH, &in, &out) != 0) {
+        return FALSE;
+    }
+    *sx = out.f32X;
+    *sy = out.f32Y;
+    return TRUE;
+}
+
+gboolean gst_fcu_navigate_rect_click(GstFcuCorrect *self, const GstFcuSettings *s, gint out_w, gint out_h, gdouble x,
+                                     gdouble y, gfloat *pan, gfloat *tilt)
+{
+    /* The library's points: 0 is the first pixel's centre, 1 the last's. */
+    const gfloat fx = out_w > 1 ? (gfloat)((x - 0.5) / (gdouble)(out_w - 1)) : 0.5f;
+    const gfloat fy = out_h > 1 ? (gfloat)((y - 0.5) / (gdouble)(out_h - 1)) : 0.5f;
+    const gdouble step = 0.01; /* degrees, for the derivatives */
+    GstFcuRequest req;
+    gdouble sw;
+    gdouble sh;
+    gdouble tx;
+    gdouble ty;
+    gdouble p = s->pan;
+    gdouble t = s->tilt;
+    gboolean ok = FALSE;
+    gint i;
+
+    gst_fcu_request_from_settings(s, &req);
+    g_mutex_lock(&self->handle_lock);
+    if (self->handle == NULL ||
+        !gst_fcu_rect_source_point(self->handle, &req.rect, p, t, fx, fy, &tx, &ty)) {
+        g_mutex_unlock(&self->handle_lock);
+        return FALSE;
+    }
+    /* Residuals in source pixels. */
+    sw = (gdouble)MAX(self->handle_width - 1, 1);
+    sh = (gdouble)MAX(self->handle_height - 1, 1);
+    /* The direction whose view's centre looks where the click did: a damped
+     * Newton search on the library's own point transform, so that the
+     * element repeats none of its lens or view conventions. */
+    for (i = 0; i < 30; i++) {
+        gdouble cx, cy, px, py, qx, qy;
+        gdouble rx, ry, a, b, c, d, det, dp, dt, len;
+
+        if (!gst_fcu_rect_source_point(self->handle, &req.rect, p, t, 0.5f, 0.5f, &cx, &cy)) {
+            break;
+        }
+        rx = (cx - tx) * sw;
+        ry = (cy - ty) * sh;
+        if (rx * rx + ry * ry < 0.05 * 0.05) {
+            ok = TRUE;
+            break;
+        }
+        if (!gst_fcu_rect_source_point(self->handle, &req.rect, p + step, t, 0.5f, 0.5f, &px, &py) ||
+            !gst_fcu_rect_source_point(self->handle, &req.rect, p, t + step, 0.5f, 0.5f, &qx, &qy)) {
+            break;
+        }
+        /* J = [a b; c d], pixels per degree of pan and of tilt; solve
+         * (J'J + mu I) delta = -J'r, the damping keeping the step finite
+         * where pan hardly moves the view (near the optical axis). */
+        a = (px - cx) * sw / step;
+        c = (py - cy) * sh / step;
+        b = (qx - cx) * sw / step;
+        d = (qy - cy) * sh / step;
+        {
+            const gdouble mu = 1e-6 * (a * a + b * b + c * c + d * d) + 1e-12;
+            const gdouble m00 = a * a + c * c + mu;
+            const gdouble m01 = a * b + c * d;
+            const gdouble m11 = b * b + d * d + mu;
+            const gdouble g0 = -(a * rx + c * ry);
+            const gdouble g1 = -(b * rx + d * ry);
+            det = m00 * m11 - m01 * m01;
+            if (!(det > 0.0)) {
+                break;
+            }
+            dp = (m11 * g0 - m01 * g1) / det;
+            dt = (m00 * g1 - m01 * g0) / det;
+        }
+        /* At most 30 degrees a step. */
+        len = sqrt(dp * dp + dt * dt);
+        if (len > 30.0) {
+            dp *= 30.0 / len;
+            dt *= 30.0 / len;
+        }
+        p += dp;
+        t += dt;
+    }
+    g_mutex_unlock(&self->handle_lock);
+    /* Within the properties' ranges. */
+    p = fmod(p, 360.0);
+    if (!ok || !(t >= -180.0 && t <= 180.0)) {
+        return FALSE;
+    }
+    *pan = (gfloat)p;
+    *tilt = (gfloat)t;
+    return TRUE;
 }

@@ -911,6 +911,20 @@ static gboolean gst_fcu_correct_src_event(GstBaseTransform *trans, GstEvent *eve
         out_w = self->out_width;
         out_h = self->out_height;
         GST_OBJECT_UNLOCK(self);
+        if (s.view == GST_FCU_VIEW_RECTILINEAR) {
+            if (!gst_fcu_navigate_rect_click(self, &s, out_w, out_h, x, y, &tx, &ty)) {
+                return GST_BASE_TRANSFORM_CLASS(parent_class)->src_event(trans, event);
+            }
+            GST_DEBUG_OBJECT(self, "click at %g,%g: pan %g, tilt %g", x, y, (gdouble)tx, (gdouble)ty);
+            g_object_set(self, "pan", (gdouble)tx, "tilt", (gdouble)ty, NULL);
+            gst_element_post_message(
+                GST_ELEMENT(self),
+                gst_message_new_element(GST_OBJECT(self),
+                                        gst_structure_new("fcu-rect-direction", "pan", G_TYPE_FLOAT, (gdouble)tx,
+                                                          "tilt", G_TYPE_FLOAT, (gdouble)ty, NULL)));
+            gst_event_unref(event);
+            return TRUE;
+        }
         if (gst_fcu_navigate_click(self, &s, out_w, out_h, x, y, &tx, &ty)) {
             GST_DEBUG_OBJECT(self, "click at %g,%g: PTZ target %g,%g", x, y, (gdouble)tx, (gdouble)ty);
             g_object_set(self, "ptz-x", (gdouble)tx, "ptz-y", (gdouble)ty, NULL);
@@ -1110,7 +1124,8 @@ static void gst_fcu_correct_class_init(GstFcuCorrectClass *klass)
         "Corrected views of fisheye video: panoramas, the chord-stretch view, virtual PTZ views and rectilinear "
         "(perspective) views. A left "
         "click on the view (a navigation event from the video sink) aims the PTZ target: on a PTZ view at the "
-        "clicked point, on a panorama or the lookup-table view at the place shown there",
+        "clicked point, on a panorama or the lookup-table view at the place shown there; on a rectilinear view "
+        "it turns pan and tilt so that the view's centre looks at the clicked point",
         "qm_algo_fcu developers");
     gst_element_class_add_static_pad_template(element_class, &gst_fcu_sink_template);
     gst_element_class_add_static_pad_template(element_class, &gst_fcu_src_template);

@@ -203,6 +203,13 @@ void *gst_fcu_outline_handle(GstFcuCorrect *self);
 gboolean gst_fcu_navigate_click(GstFcuCorrect *self, const GstFcuSettings *settings, gint out_w, gint out_h, gdouble x,
                                 gdouble y, gfloat *ptz_x, gfloat *ptz_y);
 
+/* Navigation on the rectilinear view: TRUE and the pan and tilt that turn
+ * the view's centre to the point clicked at (x, y) pixels of the output
+ * view (within a twentieth of a source pixel), the roll and the rest kept.
+ * Takes handle_lock. */
+gboolean gst_fcu_navigate_rect_click(GstFcuCorrect *self, const GstFcuSettings *settings, gint out_w, gint out_h,
+                                     gdouble x, gdouble y, gfloat *pan, gfloat *tilt);
+
 G_END_DECLS
 
 #endif

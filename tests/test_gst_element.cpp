@@ -1409,6 +1409,60 @@ TEST(GstElement, ARectilinearViewTheLensCannotSeeEndsTheFirstFrameWithAnError)
     EXPECT_NE(hx.Message(GST_MESSAGE_ERROR).find("FCU_ERR_PARAM"), std::string::npos);
 }
 
+TEST(GstElement, AClickTurnsTheRectilinearViewTowardsIt)
+{
+    const Planes frame = RandomFrame(720, 720, 53);
+    for (const RectCase &c : {kRectCases[0], kRectCases[1], kRectCases[3]}) {
+        Settings s = SettingsOf(c);
+        s.rect = "0,1,0,1";
+        Harness hx(s, frame, Layout::I420Tight);
+        ASSERT_FALSE(hx.Run(frame).y.empty());
+        const auto [vw, vh] = hx.OutputSize();
+        void *handle = LibraryHandle(frame, s.rect);
+        FCU_RECTILINEAR_S req{};
+        req.iMountType = MountCode(s.mount);
+        req.iLens = LensCode(s.lens);
+        req.f32LensFov = s.lensFov;
+        req.f32Pan = s.pan;
+        req.f32Tilt = s.tilt;
+        req.f32Roll = s.roll;
+        req.f32HFov = s.hfov;
+        req.iOutWidth = vw;
+        req.iOutHeight = vh;
+        const double cx = 0.8 * vw;
+        const double cy = 0.3 * vh;
+        // Where the clicked pixel looks, before the click.
+        FCU_POINTF_S at{static_cast<float>((cx - 0.5) / (vw - 1)), static_cast<float>((cy - 0.5) / (vh - 1))};
+        FCU_POINTF_S want{};
+        ASSERT_EQ(QmAlgo_FCU_RectilinearPoint(handle, &req, FCU_RECT_VIEW_TO_FISH, &at, &want), 0);
+        Click(hx.h, cx, cy);
+        gfloat pan = 0.0f;
+        gfloat tilt = 0.0f;
+        g_object_get(hx.h->element, "pan", &pan, "tilt", &tilt, nullptr);
+        EXPECT_NE(std::make_pair(pan, tilt), std::make_pair(s.pan, s.tilt)) << c.mount << " " << c.lens;
+        // After it, the view's centre looks there.
+        req.f32Pan = pan;
+        req.f32Tilt = tilt;
+        const FCU_POINTF_S centre{0.5f, 0.5f};
+        FCU_POINTF_S got{};
+        ASSERT_EQ(QmAlgo_FCU_RectilinearPoint(handle, &req, FCU_RECT_VIEW_TO_FISH, &centre, &got), 0);
+        EXPECT_NEAR(got.f32X * (frame.w - 1), want.f32X * (frame.w - 1), 0.1) << c.mount << " " << c.lens;
+        EXPECT_NEAR(got.f32Y * (frame.h - 1), want.f32Y * (frame.h - 1), 0.1) << c.mount << " " << c.lens;
+        QmAlgo_FCU_Release(handle);
+        // The next frame is the view in the new direction.
+        s.pan = pan;
+        s.tilt = tilt;
+        ExpectSame(hx.Run(frame), LibraryView(frame, s), std::string("after the click, ") + c.mount);
+        // A click at the centre keeps the direction.
+        Click(hx.h, 0.5 * vw, 0.5 * vh);
+        gfloat pan2 = 0.0f;
+        gfloat tilt2 = 0.0f;
+        g_object_get(hx.h->element, "pan", &pan2, "tilt", &tilt2, nullptr);
+        EXPECT_NEAR(pan2, pan, 0.05f);
+        EXPECT_NEAR(tilt2, tilt, 0.05f);
+    }
+}
+
 // ---- the element's threads
 
 // The views of a thread count: a panorama, PTZ views (a table kept, one
