@@ -266,8 +266,8 @@ static gboolean gst_fcu_rect_source_point(void *handle, const FCU_RECTILINEAR_S 
     if (QmAlgo_FCU_RectilinearPoint(handle, &r, FCU_RECT_VIEW_TO_FISH, &in, &out) != 0) {
         return FALSE;
     }
-    *sx = out.f32X;
-    *sy = out.f32Y;
+    *sx = (gdouble)out.f32X;
+    *sy = (gdouble)out.f32Y;
     return TRUE;
 }
 
@@ -283,8 +283,8 @@ gboolean gst_fcu_navigate_rect_click(GstFcuCorrect *self, const GstFcuSettings *
     gdouble sh;
     gdouble tx;
     gdouble ty;
-    gdouble p = s->pan;
-    gdouble t = s->tilt;
+    gdouble p = (gdouble)s->pan;
+    gdouble t = (gdouble)s->tilt;
     gboolean ok = FALSE;
     gint i;
 
