@@ -290,8 +290,7 @@ gboolean gst_fcu_navigate_rect_click(GstFcuCorrect *self, const GstFcuSettings *
 
     gst_fcu_request_from_settings(s, &req);
     g_mutex_lock(&self->handle_lock);
-    if (self->handle == NULL ||
-        !gst_fcu_rect_source_point(self->handle, &req.rect, p, t, fx, fy, &tx, &ty)) {
+    if (self->handle == NULL || !gst_fcu_rect_source_point(self->handle, &req.rect, p, t, fx, fy, &tx, &ty)) {
         g_mutex_unlock(&self->handle_lock);
         return FALSE;
     }

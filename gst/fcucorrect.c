@@ -250,8 +250,7 @@ void *gst_fcu_outline_handle(GstFcuCorrect *self)
     if (self->outline_handle != NULL || self->handle == NULL) {
         return self->outline_handle;
     }
-    self->outline_handle =
-        gst_fcu_create_handle(self->handle_width, self->handle_height, &self->handle_rect, NULL, 1);
+    self->outline_handle = gst_fcu_create_handle(self->handle_width, self->handle_height, &self->handle_rect, NULL, 1);
     if (self->outline_handle == NULL) {
         return NULL;
     }
@@ -1066,8 +1065,7 @@ static void gst_fcu_correct_class_init(GstFcuCorrectClass *klass)
         g_param_spec_int("out-height", "PTZ output height",
                          "Requested PTZ output height; three quarters of it, down to a multiple of 4, are used "
                          "(rectilinear: the output height, taken down to even)",
-                         8,
-                         GST_FCU_SIDE_MAX, 480, (GParamFlags)(rw | GST_PARAM_MUTABLE_PLAYING)));
+                         8, GST_FCU_SIDE_MAX, 480, (GParamFlags)(rw | GST_PARAM_MUTABLE_PLAYING)));
     g_object_class_install_property(
         gobject_class, PROP_MAX_WINDOW,
         g_param_spec_boolean("max-window", "Largest window",
@@ -1078,10 +1076,10 @@ static void gst_fcu_correct_class_init(GstFcuCorrectClass *klass)
         g_param_spec_int("channel", "PTZ channel", "PTZ channel; the library keeps one table cache per channel", 0,
                          GST_FCU_CHANNEL_MAX, 0, (GParamFlags)(rw | GST_PARAM_MUTABLE_PLAYING)));
 
-    g_object_class_install_property(
-        gobject_class, PROP_LENS,
-        g_param_spec_enum("lens", "Lens model", "Rectilinear view: the camera's lens model", GST_TYPE_FCU_LENS,
-                          GST_FCU_LENS_EQUIDISTANT, (GParamFlags)(rw | GST_PARAM_MUTABLE_PLAYING)));
+    g_object_class_install_property(gobject_class, PROP_LENS,
+                                    g_param_spec_enum("lens", "Lens model", "Rectilinear view: the camera's lens model",
+                                                      GST_TYPE_FCU_LENS, GST_FCU_LENS_EQUIDISTANT,
+                                                      (GParamFlags)(rw | GST_PARAM_MUTABLE_PLAYING)));
     g_object_class_install_property(
         gobject_class, PROP_LENS_FOV,
         g_param_spec_float("lens-fov", "Lens field of view",

@@ -161,8 +161,7 @@ void gst_fcu_request_from_settings(const GstFcuSettings *settings, GstFcuRequest
 
 /* Size of the view a request gives, asked of a configured handle. TRUE
  * and the size, or FALSE and *reason set to a static explanation. */
-gboolean gst_fcu_view_size(void *handle, const GstFcuRequest *request, gint *width, gint *height,
-                           const gchar **reason);
+gboolean gst_fcu_view_size(void *handle, const GstFcuRequest *request, gint *width, gint *height, const gchar **reason);
 
 /* One frame through the library: the source frame (I420 or NV12, any
  * strides) in, the corrected view of the request out into the output frame

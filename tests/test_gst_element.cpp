@@ -173,8 +173,10 @@ Planes LibraryRectilinear(const Planes &src, const Settings &s)
     res.u.resize(static_cast<size_t>(res.Wc()) * res.Hc());
     res.v.resize(res.u.size());
     Planes copy = src;
-    FCU_FRAME_S in{FCU_FORMAT_I420, src.w, src.h, {src.w, src.Wc(), src.Wc()}, {copy.y.data(), copy.u.data(), copy.v.data()}};
-    FCU_FRAME_S out{FCU_FORMAT_I420, res.w, res.h, {res.w, res.Wc(), res.Wc()}, {res.y.data(), res.u.data(), res.v.data()}};
+    FCU_FRAME_S in{
+        FCU_FORMAT_I420, src.w, src.h, {src.w, src.Wc(), src.Wc()}, {copy.y.data(), copy.u.data(), copy.v.data()}};
+    FCU_FRAME_S out{
+        FCU_FORMAT_I420, res.w, res.h, {res.w, res.Wc(), res.Wc()}, {res.y.data(), res.u.data(), res.v.data()}};
     EXPECT_EQ(QmAlgo_FCU_ProcessRectilinear(handle, &in, &req, &out), 0);
     QmAlgo_FCU_Release(handle);
     return res;
@@ -1307,8 +1309,8 @@ TEST(GstElement, RectilinearViewGivesTheLibraryBytesInEveryLayout)
         const Planes want = LibraryView(frame, s);
         ASSERT_EQ(want.w, c.outW & ~1);
         for (Layout layout : {Layout::I420Tight, Layout::I420Padded, Layout::NV12Padded}) {
-            const std::string what = std::string(c.mount) + " " + c.lens + " pan " + std::to_string(c.pan) +
-                                     " tilt " + std::to_string(c.tilt) + " " + FormatOf(layout);
+            const std::string what = std::string(c.mount) + " " + c.lens + " pan " + std::to_string(c.pan) + " tilt " +
+                                     std::to_string(c.tilt) + " " + FormatOf(layout);
             Harness hx(s, frame, layout);
             ExpectSame(hx.Run(frame), want, what);
             ExpectSame(hx.Run(frame), want, what + " (second frame)");
@@ -1492,8 +1494,8 @@ TEST(ThreadsGstElement, EveryCountGivesTheBytesOfOneThread)
             for (Layout layout : {Layout::I420Padded, Layout::NV12Padded}) {
                 Settings s = base;
                 s.threads = n;
-                const std::string what = std::string(s.mount) + " " + s.view + " threads=" + std::to_string(n) +
-                                         " " + FormatOf(layout);
+                const std::string what =
+                    std::string(s.mount) + " " + s.view + " threads=" + std::to_string(n) + " " + FormatOf(layout);
                 Harness hx(s, frame, layout);
                 ExpectSame(hx.Run(frame), want, what);
                 ExpectSame(hx.Run(frame), want, what + " (second frame)");

@@ -907,8 +907,8 @@ PYBIND11_MODULE(_qm_fcu, m)
 
     py::class_<Handle>(m, "Handle", "One configured library handle; calls on it are serialised.")
         .def(py::init<int32_t, int32_t, float, float, float, float, bool, int32_t>(), py::arg("width"),
-             py::arg("height"), py::arg("left"), py::arg("right"), py::arg("top"), py::arg("bottom"),
-             py::arg("tables"), py::arg("threads") = 1)
+             py::arg("height"), py::arg("left"), py::arg("right"), py::arg("top"), py::arg("bottom"), py::arg("tables"),
+             py::arg("threads") = 1)
         .def("close", &Handle::Close, "Releases the library handle; later calls raise NullPtrError.")
         .def("ctrl", &Handle::Ctrl, py::arg("width"), py::arg("height"), py::arg("left"), py::arg("right"),
              py::arg("top"), py::arg("bottom"), py::arg("table_mode"), "QmAlgo_FCU_Ctrl with this configuration.")
@@ -974,13 +974,13 @@ PYBIND11_MODULE(_qm_fcu, m)
             [](Handle &h, py::handle frame, const std::string &format, const std::string &out, bool fullRange,
                int32_t mount, int32_t channel, int32_t lens, float lensFov, float pan, float tilt, float roll,
                float hfov, int32_t outWidth, int32_t outHeight) {
-                return h.Rectilinear(frame, format, out, fullRange,
-                                     RectRequest(mount, channel, lens, lensFov, pan, tilt, roll, hfov, outWidth,
-                                                 outHeight));
+                return h.Rectilinear(
+                    frame, format, out, fullRange,
+                    RectRequest(mount, channel, lens, lensFov, pan, tilt, roll, hfov, outWidth, outHeight));
             },
             py::arg("frame"), py::arg("format"), py::arg("out"), py::arg("full_range"), py::arg("mount"),
-            py::arg("channel"), py::arg("lens"), py::arg("lens_fov"), py::arg("pan"), py::arg("tilt"),
-            py::arg("roll"), py::arg("hfov"), py::arg("out_width"), py::arg("out_height"),
+            py::arg("channel"), py::arg("lens"), py::arg("lens_fov"), py::arg("pan"), py::arg("tilt"), py::arg("roll"),
+            py::arg("hfov"), py::arg("out_width"), py::arg("out_height"),
             "QmAlgo_FCU_ProcessRectilinear: the rectilinear view of a frame.")
         .def(
             "rectilinear_point",
