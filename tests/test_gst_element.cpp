@@ -1559,11 +1559,11 @@ TEST(ThreadsGstElement, CountsOutOfRangeAreRefused)
     EXPECT_EQ(warnings.count, 2);
     g_object_get(e, "threads", &n, nullptr);
     EXPECT_EQ(n, 4);
-    GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(e), "threads");
-    ASSERT_NE(spec, nullptr);
-    EXPECT_EQ(G_PARAM_SPEC_INT(spec)->minimum, 0);
-    EXPECT_EQ(G_PARAM_SPEC_INT(spec)->maximum, FCU_EXEC_THREADS_MAX);
-    EXPECT_NE(spec->flags & GST_PARAM_MUTABLE_PLAYING, 0u);
+    GParamSpec *property = g_object_class_find_property(G_OBJECT_GET_CLASS(e), "threads");
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(G_PARAM_SPEC_INT(property)->minimum, 0);
+    EXPECT_EQ(G_PARAM_SPEC_INT(property)->maximum, FCU_EXEC_THREADS_MAX);
+    EXPECT_NE(property->flags & GST_PARAM_MUTABLE_PLAYING, 0u);
     gst_object_unref(e);
 }
 
