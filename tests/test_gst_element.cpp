@@ -150,11 +150,10 @@ void *LibraryHandle(const Planes &frame, const char *rectText, bool outlines = f
     return handle;
 }
 
-// The rectilinear view of the library called directly on the contiguous
-// frame into a contiguous I420 result.
-Planes LibraryRectilinear(const Planes &src, const Settings &s)
+// The library's rectilinear request of the settings, at the size the
+// element gives it (even sides).
+FCU_RECTILINEAR_S RectRequestOf(const Settings &s)
 {
-    void *handle = LibraryHandle(src, s.rect);
     FCU_RECTILINEAR_S req{};
     req.iMountType = MountCode(s.mount);
     req.iChannel = s.channel;
@@ -166,6 +165,15 @@ Planes LibraryRectilinear(const Planes &src, const Settings &s)
     req.f32HFov = s.hfov;
     req.iOutWidth = s.outW & ~1;
     req.iOutHeight = s.outH & ~1;
+    return req;
+}
+
+// The rectilinear view of the library called directly on the contiguous
+// frame into a contiguous I420 result.
+Planes LibraryRectilinear(const Planes &src, const Settings &s)
+{
+    void *handle = LibraryHandle(src, s.rect);
+    FCU_RECTILINEAR_S req = RectRequestOf(s);
     Planes res;
     res.w = req.iOutWidth;
     res.h = req.iOutHeight;
@@ -453,6 +461,24 @@ struct Harness {
     Layout layout_;
 };
 
+// The element fed `frame` in each layout gives `want`, at its size, on its
+// first frame and on the next one (which runs on the handle and tables the
+// first built).
+void ExpectEveryLayoutGives(const Settings &s, const Planes &frame, const Planes &want,
+                            std::initializer_list<Layout> layouts, const std::string &what)
+{
+    for (Layout layout : layouts) {
+        const std::string where = what + " " + FormatOf(layout) +
+                                  (layout == Layout::I420Tight          ? " tight"
+                                   : layout == Layout::I420PaddedShared ? " padded, one chroma stride"
+                                                                        : " padded");
+        Harness hx(s, frame, layout);
+        ExpectSame(hx.Run(frame), want, where);
+        ExpectSame(hx.Run(frame), want, where + " (second frame)");
+        EXPECT_EQ(hx.OutputSize(), std::make_pair(want.w, want.h)) << where;
+    }
+}
+
 struct ViewCase {
     const char *mount;
     const char *view;
@@ -507,18 +533,10 @@ TEST(GstElement, EveryViewGivesTheLibraryBytesInEveryLayout)
     for (const ViewCase &c : kViewCases) {
         const Settings s = SettingsOf(c);
         const Planes frame = RandomFrame(c.w, c.h, seed++);
-        const Planes want = LibraryView(frame, s);
-        for (Layout layout : {Layout::I420Tight, Layout::I420Padded, Layout::I420PaddedShared, Layout::NV12Padded}) {
-            const std::string what = std::string(c.mount) + " " + c.view + " " + std::to_string(c.w) + "x" +
-                                     std::to_string(c.h) + " " + FormatOf(layout) +
-                                     (layout == Layout::I420Tight          ? " tight"
-                                      : layout == Layout::I420PaddedShared ? " padded, one chroma stride"
-                                                                           : " padded");
-            Harness hx(s, frame, layout);
-            // Two frames: the second runs on the handle and tables the first built.
-            ExpectSame(hx.Run(frame), want, what);
-            ExpectSame(hx.Run(frame), want, what + " (second frame)");
-        }
+        ExpectEveryLayoutGives(s, frame, LibraryView(frame, s),
+                               {Layout::I420Tight, Layout::I420Padded, Layout::I420PaddedShared, Layout::NV12Padded},
+                               std::string(c.mount) + " " + c.view + " " + std::to_string(c.w) + "x" +
+                                   std::to_string(c.h));
     }
 }
 
@@ -1307,15 +1325,10 @@ TEST(GstElement, RectilinearViewGivesTheLibraryBytesInEveryLayout)
         const Settings s = SettingsOf(c);
         const Planes frame = RandomFrame(c.w, c.h, seed++);
         const Planes want = LibraryView(frame, s);
-        ASSERT_EQ(want.w, c.outW & ~1);
-        for (Layout layout : {Layout::I420Tight, Layout::I420Padded, Layout::NV12Padded}) {
-            const std::string what = std::string(c.mount) + " " + c.lens + " pan " + std::to_string(c.pan) + " tilt " +
-                                     std::to_string(c.tilt) + " " + FormatOf(layout);
-            Harness hx(s, frame, layout);
-            ExpectSame(hx.Run(frame), want, what);
-            ExpectSame(hx.Run(frame), want, what + " (second frame)");
-            EXPECT_EQ(hx.OutputSize(), std::make_pair(c.outW & ~1, c.outH & ~1)) << what;
-        }
+        ASSERT_EQ(std::make_pair(want.w, want.h), std::make_pair(c.outW & ~1, c.outH & ~1));
+        ExpectEveryLayoutGives(s, frame, want, {Layout::I420Tight, Layout::I420Padded, Layout::NV12Padded},
+                               std::string(c.mount) + " " + c.lens + " pan " + std::to_string(c.pan) + " tilt " +
+                                   std::to_string(c.tilt));
     }
 }
 
@@ -1421,16 +1434,8 @@ TEST(GstElement, AClickTurnsTheRectilinearViewTowardsIt)
         ASSERT_FALSE(hx.Run(frame).y.empty());
         const auto [vw, vh] = hx.OutputSize();
         void *handle = LibraryHandle(frame, s.rect);
-        FCU_RECTILINEAR_S req{};
-        req.iMountType = MountCode(s.mount);
-        req.iLens = LensCode(s.lens);
-        req.f32LensFov = s.lensFov;
-        req.f32Pan = s.pan;
-        req.f32Tilt = s.tilt;
-        req.f32Roll = s.roll;
-        req.f32HFov = s.hfov;
-        req.iOutWidth = vw;
-        req.iOutHeight = vh;
+        FCU_RECTILINEAR_S req = RectRequestOf(s);
+        ASSERT_EQ(std::make_pair(req.iOutWidth, req.iOutHeight), std::make_pair(vw, vh));
         const double cx = 0.8 * vw;
         const double cy = 0.3 * vh;
         // Where the clicked pixel looks, before the click.
@@ -1491,15 +1496,10 @@ TEST(ThreadsGstElement, EveryCountGivesTheBytesOfOneThread)
                                          std::string(base.rect) == "0,1,0,1" ? 720 : 360, seed++);
         const Planes want = LibraryView(frame, base);
         for (int n : {1, 2, 3, 0}) {
-            for (Layout layout : {Layout::I420Padded, Layout::NV12Padded}) {
-                Settings s = base;
-                s.threads = n;
-                const std::string what =
-                    std::string(s.mount) + " " + s.view + " threads=" + std::to_string(n) + " " + FormatOf(layout);
-                Harness hx(s, frame, layout);
-                ExpectSame(hx.Run(frame), want, what);
-                ExpectSame(hx.Run(frame), want, what + " (second frame)");
-            }
+            Settings s = base;
+            s.threads = n;
+            ExpectEveryLayoutGives(s, frame, want, {Layout::I420Padded, Layout::NV12Padded},
+                                   std::string(s.mount) + " " + s.view + " threads=" + std::to_string(n));
         }
     }
 }
