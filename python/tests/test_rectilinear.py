@@ -182,3 +182,19 @@ def test_bad_requests_are_refused():
         c.rectilinear(block(noise_frame(722, 720)), **good)  # another frame size
     # A good request still works after all of that.
     assert c.rectilinear(frame, **good).shape == (360, 320)
+
+
+def test_a_bgr_frame_is_the_view_of_its_i420_conversion(lib):
+    (w, h), rect, *view = CASES[0]
+    bgr = np.random.default_rng(7).integers(0, 256, (h, w, 3), dtype=np.uint8)
+    i420 = qm_fcu.bgr_to_i420(bgr)
+    ref = fcu_ctypes.Handle(lib, w, h, rect)
+    want = ref.rectilinear((i420[:h], i420[h:h + h // 4].reshape(h // 2, w // 2),
+                            i420[h + h // 4:].reshape(h // 2, w // 2)), _request(*view))
+    ref.close()
+    c = qm_fcu.Corrector(w, h, rect=rect)
+    kw = _kwargs(*view)
+    assert c.rectilinear(bgr, out="i420", **kw).tobytes() == want
+    got = c.rectilinear(bgr, **kw)
+    assert got.shape == (kw["size"][1], kw["size"][0], 3)
+    assert got.tobytes() == qm_fcu.i420_to_bgr(np.frombuffer(want, np.uint8).reshape(-1, kw["size"][0])).tobytes()
