@@ -67,6 +67,7 @@ TEST(SimdKernels, EveryTargetIsReported)
         EXPECT_NE(&FCU_SampleRowBilinear_C, st.pfnSampleRowBilinear) << st.pcTarget;
         EXPECT_NE(&FCU_ResizeRowV_C, st.pfnResizeRowV) << st.pcTarget;
         EXPECT_NE(&FCU_ResizeRowV16_C, st.pfnResizeRowV16) << st.pcTarget;
+        EXPECT_NE(&FCU_ResizeRowV16x2_C, st.pfnResizeRowV16x2) << st.pcTarget;
     }
     // A target not run here, or two at once, changes nothing.
     FCU_KERNELS_S st = *FCU_GetPortableKernels();
@@ -244,6 +245,16 @@ TEST(SimdKernels, ScalerPassesMatchThePortableKernels)
             FCU_ResizeRowV16_C(g0.data() + uSkew % 3, g1.data() + uSkew % 3, iWy, ref.data() + uSkew, n);
             st.pfnResizeRowV16(g0.data() + uSkew % 3, g1.data() + uSkew % 3, iWy, out.data() + uSkew, n);
             ASSERT_EQ(0, std::memcmp(ref.data(), out.data(), ref.size())) << st.pcTarget << " 16-bit width " << n;
+            // Two rows from the same filtered rows: each as the one-row
+            // kernel gives it, the second written into a row of its own.
+            const int32_t iWyB = rng() % 2 ? 16 - iWy : static_cast<int32_t>(rng() % 17);
+            std::vector<uint8_t> refB(ref.size(), 0x44), out2(ref.size(), 0x33), outB(refB);
+            FCU_ResizeRowV16_C(g0.data() + uSkew % 3, g1.data() + uSkew % 3, iWyB, refB.data() + uSkew, n);
+            st.pfnResizeRowV16x2(g0.data() + uSkew % 3, g1.data() + uSkew % 3, iWy, out2.data() + uSkew, iWyB,
+                                 outB.data() + uSkew, n);
+            ASSERT_EQ(0, std::memcmp(ref.data(), out2.data(), ref.size())) << st.pcTarget << " pair, width " << n;
+            ASSERT_EQ(0, std::memcmp(refB.data(), outB.data(), refB.size()))
+                << st.pcTarget << " pair, second row, width " << n;
         }
     }
 }

@@ -217,7 +217,17 @@ TEST(ResizePlane, MatchesTheReferenceOnManyRandomSizes)
                                {33, 17, 66, 34},
                                {300, 200, 150, 100},
                                {7, 5, 14, 10},
-                               {2, 2, 8, 8}};
+                               {2, 2, 8, 8},
+                               // Upscales on the grid: neighbouring rows that
+                               // blend the same two rows are made in one pass;
+                               // strips of every remainder, odd widths.
+                               {1025, 9, 2050, 18},
+                               {1027, 5, 2054, 10},
+                               {513, 7, 1026, 14},
+                               {641, 361, 1282, 722},
+                               {31, 9, 62, 36},
+                               {3, 40, 6, 160},
+                               {1100, 3, 2199, 6}};
     std::mt19937 rng(99);
     for (int32_t k = 0; k < 150; k++) {
         const int32_t iSw = 1 + static_cast<int32_t>(rng() % (k % 2 ? 40 : 300));

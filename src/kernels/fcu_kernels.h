@@ -118,10 +118,13 @@ static inline int32_t FCU_LerpTrunc(int32_t iP, int32_t iQ, int32_t iF)
  * (bottom alike), and ((v >> 11) + 1024) >> 11 == (v + 2^21) >> 22, so the
  * two passes give the bytes of the one-pass formula.
  */
-/* 257 = 1 + 8 x 32: after the first column of a strip (or none, for a strip
+/* 1025 = 1 + 32 x 32: after the first column of a strip (or none, for a strip
  * starting on an odd column) the rest is whole vectors of every kernel,
- * so the portable tails are at most one column. */
-#define FCU_RESIZE_STRIP 257
+ * so the portable tails are at most one column. A 1280-column plane is
+ * two strips: each strip costs its column set-up and, per destination row,
+ * the row bookkeeping and kernel calls, which at 257 columns took about a
+ * quarter of a 2 x upscale. */
+#define FCU_RESIZE_STRIP 1025
 #define FCU_RESIZE_WINDOW 16 /* bytes of source row a group of 4 columns may span */
 
 /*
@@ -189,6 +192,13 @@ void FCU_ResizeColsH16_C(const uint8_t *pu8Row, const FCU_RESIZE_COLS_S *pstCols
 typedef void (*FCU_RESIZE_ROW_V16_PFN)(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t iWy, uint8_t *pu8Dst,
                                        int32_t iCount);
 void FCU_ResizeRowV16_C(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t iWy, uint8_t *pu8Dst, int32_t iCount);
+/* Two destination rows that blend the same two filtered rows (an upscale's
+ * neighbouring rows), with weights iWyA and iWyB: the bytes of two
+ * FCU_ResizeRowV16_C calls, each filtered value read once. */
+typedef void (*FCU_RESIZE_ROW_V16X2_PFN)(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t iWyA,
+                                         uint8_t *pu8DstA, int32_t iWyB, uint8_t *pu8DstB, int32_t iCount);
+void FCU_ResizeRowV16x2_C(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t iWyA, uint8_t *pu8DstA,
+                          int32_t iWyB, uint8_t *pu8DstB, int32_t iCount);
 
 /* Last destination row: iCount pixels from the last source row pu8Row,
  * positions 0, iXStep, 2 * iXStep, ..., truncated. */
@@ -260,6 +270,7 @@ typedef struct FCU_KERNELS_S {
     FCU_GATHER_ROW_UV_PFN pfnGatherRowUV;
     FCU_INTERLEAVE_ROW_PFN pfnInterleaveRowUV;
     FCU_DEINTERLEAVE_ROW_PFN pfnDeinterleaveRowUV;
+    FCU_RESIZE_ROW_V16X2_PFN pfnResizeRowV16x2;
     const char *pcTarget; /* the instruction set of the vector entries, "portable" */
 } FCU_KERNELS_S;
 

@@ -402,8 +402,20 @@ HWY_INLINE int32_t ResizeTwiceH16(const uint8_t *pu8Row, const FCU_RESIZE_COLS_S
         hn::StoreU(hn::ConcatUpperUpper(d16, vHi, vLo), d16, pu16H + jAt + n);
 #        endif
     };
+    const int32_t jFirst = j;
     for (; j + 2 * n <= iCount && k + n <= pstCols->iSrcW - 1; j += 2 * n, k += n) {
         fnPairs(j, k);
+    }
+    if (j < iCount && j + 2 * n > iCount) {
+        /* Stopped by the strip's end: one more vector ending there (or one
+         * column short, to keep the pairs' parity), over columns already
+         * written, with the same bytes. */
+        const int32_t jEnd = iCount - 2 * n - ((iCount - 2 * n - jFirst) & 1);
+        const int32_t kEnd = (pstCols->iJ0 + jEnd - 1) >> 1;
+        if (jEnd >= jFirst && kEnd + n <= pstCols->iSrcW - 1) {
+            fnPairs(jEnd, kEnd);
+            j = jEnd + 2 * n;
+        }
     }
     return j;
 }
@@ -555,6 +567,7 @@ int32_t FCU_HwyKernelsFor(int64_t i64Target, FCU_KERNELS_S *pstKernels)
     pstKernels->pfnResizeRowV = HWY_DISPATCH_TABLE(fcu::ResizeRowV)[uIdx];
     pstKernels->pfnResizeRowV16 = HWY_DISPATCH_TABLE(fcu::ResizeRowV16)[uIdx];
     FCU_HwyPtzRowsAt(uIdx, pstKernels);
+    FCU_HwyResizeRowsAt(uIdx, pstKernels);
     pstKernels->pcTarget = hwy::TargetName(i64Target);
     return 0;
 }

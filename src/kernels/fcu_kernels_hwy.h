@@ -29,4 +29,8 @@ int32_t FCU_HwyKernelsFor(int64_t i64Target, FCU_KERNELS_S *pstTable);
  * files are compiled for the same targets, so the index is the same. */
 void FCU_HwyPtzRowsAt(size_t uIdx, FCU_KERNELS_S *pstTable);
 
+/* The scaler's two-row vertical pass (fcu_resize_hwy.cpp) of the target at
+ * index uIdx, put in by FCU_HwyKernelsFor in the same way. */
+void FCU_HwyResizeRowsAt(size_t uIdx, FCU_KERNELS_S *pstTable);
+
 #endif /* FCU_KERNELS_HWY_H */

@@ -47,6 +47,13 @@ void FCU_ResizeRowV16_C(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t 
     }
 }
 
+void FCU_ResizeRowV16x2_C(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t iWyA, uint8_t *pu8DstA,
+                          int32_t iWyB, uint8_t *pu8DstB, int32_t iCount)
+{
+    FCU_ResizeRowV16_C(pu16H0, pu16H1, iWyA, pu8DstA, iCount);
+    FCU_ResizeRowV16_C(pu16H0, pu16H1, iWyB, pu8DstB, iCount);
+}
+
 void FCU_ResizeRowH_C(const uint8_t *pu8Row, const FCU_RESIZE_COLS_S *pstCols, int32_t iCount, int32_t *piH)
 {
     FCU_ResizeColsH_C(pu8Row, pstCols, 0, iCount, piH);

@@ -5,7 +5,7 @@
  * filtered once, then the vertical blend); the row kernels hold the inner
  * loops. Integer arithmetic only; reads the source planes, writes only the
  * destination planes, allocates nothing (a strip's columns and its two
- * filtered rows live on the stack, about 8 KiB).
+ * filtered rows live on the stack, about 30 KiB).
  *
  * Ranges, for 8-bit samples and source sides up to FCU_SIZE_MAX (10240):
  * a step is at most 10240 << 11 = 20971520, and a position stays below
@@ -81,6 +81,17 @@ static const void *FCU_FilteredRow(FCU_RESIZE_ROWS_S *pstRows, const FCU_RESIZE_
     return pstRows->aiH[b];
 }
 
+/* Whether the row at position iYa (above 0: never the clamped first rows)
+ * blends source rows iYi and iYi1 as the row before it does. */
+static int32_t FCU_SameRowPair(int32_t iYa, int32_t iSrcH, int32_t iYi, int32_t iYi1)
+{
+    const int32_t iYiB = iYa >> FCU_RESIZE_SHIFT;
+    const int32_t iFyB = iYa & FCU_RESIZE_FRAC_MASK;
+    const int32_t iYi1B = iYiB + 1 <= iSrcH - 1 && iFyB != 0 ? iYiB + 1 : iYiB;
+
+    return iYa > 0 && iYiB == iYi && iYi1B == iYi1;
+}
+
 int32_t FCU_ResizePlaneRowsTo(const uint8_t *pu8Src, uint8_t *pu8Dst, ptrdiff_t iDstStride, int32_t iSrcW,
                               int32_t iSrcH, int32_t iDstW, int32_t iDstH, int32_t iFirstRow, int32_t iRowCount)
 {
@@ -141,7 +152,14 @@ int32_t FCU_ResizePlaneRowsTo(const uint8_t *pu8Src, uint8_t *pu8Dst, ptrdiff_t 
             const void *pvH1 = FCU_FilteredRow(&stRows, &stCols, pstK, pu8Src, iSrcW, iYi1, iYi, n, iGrid);
             uint8_t *pu8Row = pu8Dst + (ptrdiff_t)i * iDstStride + iJ0;
 
-            if (iGrid) {
+            if (iGrid && i + 1 < iInteriorEnd && FCU_SameRowPair(iYa + iYStep, iSrcH, iYi, iYi1)) {
+                /* The next row blends the same two rows: both in one pass. */
+                const int32_t iFyB = (iYa + iYStep) & FCU_RESIZE_FRAC_MASK;
+                pstK->pfnResizeRowV16x2((const uint16_t *)pvH0, (const uint16_t *)pvH1, iFy >> FCU_RESIZE_GRID_SHIFT,
+                                        pu8Row, iFyB >> FCU_RESIZE_GRID_SHIFT, pu8Row + iDstStride, n);
+                iYa += iYStep;
+                i++;
+            } else if (iGrid) {
                 pstK->pfnResizeRowV16((const uint16_t *)pvH0, (const uint16_t *)pvH1, iFy >> FCU_RESIZE_GRID_SHIFT,
                                       pu8Row, n);
             } else {
