@@ -267,6 +267,7 @@ TEST(KernelTable, EveryEntryIsFilled)
         EXPECT_NE(nullptr, k->pfnResizeRowH16);
         EXPECT_NE(nullptr, k->pfnResizeRowV16);
         EXPECT_NE(nullptr, k->pfnResizeRowV16x2);
+        EXPECT_NE(nullptr, k->pfnGatherRowAhead);
         EXPECT_NE(nullptr, k->pfnResizeRowLast);
         EXPECT_NE(nullptr, k->pfnPtzPolarRow);
         EXPECT_NE(nullptr, k->pfnPtzTableRow);

@@ -99,6 +99,19 @@ TEST(FastKernels, GatherMatchesThePortableKernel)
         FCU_GatherRow_C(plane.data(), lut.data() + uLutSkew, ref.data() + uDstSkew, n);
         FCU_GatherRow_Pack8(plane.data(), lut.data() + uLutSkew, out.data() + uDstSkew, n);
         ASSERT_EQ(0, std::memcmp(ref.data(), out.data(), ref.size())) << "width " << n;
+        // The panoramas' form, which also prefetches from the run ahead:
+        // none, a short one, a long one; sparse and dense.
+        std::vector<int32_t> next(rng() % 3 == 0 ? 0 : 1 + rng() % 600);
+        for (int32_t &k : next) {
+            k = static_cast<int32_t>(rng() % uPlane);
+        }
+        for (int32_t iDense = 0; iDense < 2; iDense++) {
+            std::vector<uint8_t> ahead(ref.size(), 0x5A);
+            FCU_GatherRowAhead_Pack8(plane.data(), lut.data() + uLutSkew, ahead.data() + uDstSkew, n,
+                                     next.empty() ? nullptr : next.data(), static_cast<int32_t>(next.size()), iDense);
+            ASSERT_EQ(0, std::memcmp(ref.data(), ahead.data(), ref.size()))
+                << "width " << n << ", " << next.size() << " ahead" << (iDense ? ", dense" : "");
+        }
     }
 }
 
@@ -270,6 +283,8 @@ INSTANTIATE_TEST_SUITE_P(Kernels, SimdSampling, ::testing::Values(SampleCase{fal
 TEST(KernelTable, ChosenGatherIsThePackedKernel)
 {
     EXPECT_EQ(&FCU_GatherRow_Pack8, FCU_GetKernels()->pfnGatherRow);
+    EXPECT_EQ(&FCU_GatherRowAhead_Pack8, FCU_GetKernels()->pfnGatherRowAhead);
+    EXPECT_EQ(&FCU_GatherRowAhead_C, FCU_GetPortableKernels()->pfnGatherRowAhead);
 }
 
 } // namespace

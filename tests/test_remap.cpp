@@ -10,6 +10,7 @@
 
 #include "core/fcu_context.h"
 #include "core/fcu_lut.h"
+#include "kernels/fcu_kernels.h"
 #include "tables/fcu_remap.h"
 #include "test_util.h"
 
@@ -76,6 +77,39 @@ TEST(RemapShift, NormalisedModuloTheWidth)
                   {INT32_MIN, (((INT32_MIN % iW) + iW) % iW)}};
     for (const auto &c : aCases) {
         EXPECT_EQ(ExpectedShift(iW, iH, c.iA), Shifted(lut, src, iW, iH, c.iShift)) << c.iShift;
+    }
+}
+
+// Rows short and long enough for each prefetch density of the panoramas'
+// gather, turned at several points, whole and as a band in the middle
+// (whose last row's prefetch reads the first entries of the row below it):
+// the dispatched and the portable kernels give the expected bytes, and the
+// halves agree with each other.
+TEST(RemapShift, RowsOfEitherPrefetchDensity)
+{
+    for (int32_t iW : {FCU_GATHER_DENSE_WIDTH - 5, FCU_GATHER_DENSE_WIDTH + 6, 300}) {
+        const int32_t iH = 5;
+        IdentityLut lut(iW, iH);
+        const std::vector<uint8_t> src = Ramp(iW * iH);
+        for (int32_t iShift : {0, 7, iW - 3, iW / 2 + 1}) {
+            std::vector<std::vector<uint8_t>> aHalves;
+            for (int32_t iForce = 0; iForce < 2; iForce++) {
+                FCU_ForcePortableKernels(iForce);
+                EXPECT_EQ(ExpectedShift(iW, iH, iShift % iW), Shifted(lut, src, iW, iH, iShift))
+                    << iW << " shift " << iShift << (iForce ? " portable" : "");
+                std::vector<uint8_t> band(static_cast<size_t>(iW * iH), 0xEE);
+                std::vector<uint8_t> expect = ExpectedShift(iW, iH, iShift % iW);
+                std::fill(expect.begin(), expect.begin() + iW, uint8_t{0xEE});
+                std::fill(expect.end() - iW, expect.end(), uint8_t{0xEE});
+                EXPECT_EQ(0, FCU_RemapPlaneShiftRows(lut.Get(), src.data(), band.data(), iW, iH, iShift, 1, iH - 2));
+                EXPECT_EQ(expect, band) << iW << " band, shift " << iShift;
+                std::vector<uint8_t> halves(static_cast<size_t>(iW * iH) + 8, 0xEE);
+                EXPECT_EQ(0, FCU_RemapPlaneHalves(lut.Get(), src.data(), halves.data(), iW, iH, iShift));
+                aHalves.push_back(halves);
+                FCU_ForcePortableKernels(0);
+            }
+            EXPECT_EQ(aHalves[0], aHalves[1]) << iW << " halves, shift " << iShift;
+        }
     }
 }
 

@@ -14,6 +14,15 @@ void FCU_GatherRow_C(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Ds
     }
 }
 
+void FCU_GatherRowAhead_C(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Dst, int32_t iCount,
+                          const int32_t *piNext, int32_t iNextCount, int32_t iDense)
+{
+    (void)piNext;
+    (void)iNextCount;
+    (void)iDense;
+    FCU_GatherRow_C(pu8Src, piLut, pu8Dst, iCount);
+}
+
 void FCU_GatherRowUV_C(const uint8_t *pu8SrcU, const uint8_t *pu8SrcV, const int32_t *piLut, uint8_t *pu8Dst,
                        int32_t iCount)
 {

@@ -21,7 +21,7 @@ static const FCU_KERNELS_S s_stPortable = {
     FCU_ResizeRowV_C,  FCU_ResizeRowH16_C,      FCU_ResizeRowV16_C,        FCU_ResizeRowLast_C,
     FCU_PtzPolarRow_C, FCU_PtzTableRow_C,       FCU_SampleRowBilinear_C,   FCU_SampleRowBilinearQ3_C,
     FCU_GatherRowUV_C, FCU_InterleaveRowUV_C,   FCU_DeinterleaveRowUV_C,   FCU_ResizeRowV16x2_C,
-    "portable",
+    FCU_GatherRowAhead_C, "portable",
 };
 
 static FCU_KERNELS_S s_stChosen;
@@ -35,6 +35,7 @@ static void FCU_FillKernels(FCU_KERNELS_S *pstTable)
 {
     *pstTable = s_stPortable;
     pstTable->pfnGatherRow = FCU_GatherRow_Pack8;
+    pstTable->pfnGatherRowAhead = FCU_GatherRowAhead_Pack8;
 #ifdef FCU_HAVE_HWY
     {
         const int64_t i64Targets = FCU_HwyTargets();

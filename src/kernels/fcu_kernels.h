@@ -58,6 +58,26 @@ void FCU_GatherRow_C(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Ds
  * vector gather instruction is slower than both. */
 void FCU_GatherRow_Pack8(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Dst, int32_t iCount);
 
+/* The same bytes as FCU_GatherRow_C over piLut[0 .. iCount), for runs read
+ * in table order (the panoramas' rows): while it gathers, the kernel asks
+ * for the source lines of entries further on, those after the run taken
+ * from piNext[0 .. iNextCount) (the table's next run; null or 0 when there
+ * is none); one entry in two, or with iDense every entry (for rows whose
+ * lines do not all stay in the cache until the next row reads them again:
+ * FCU_GATHER_DENSE_WIDTH). A prefetch changes no byte and reads nothing,
+ * so the portable form is the plain gather. */
+typedef void (*FCU_GATHER_ROW_AHEAD_PFN)(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Dst,
+                                         int32_t iCount, const int32_t *piNext, int32_t iNextCount, int32_t iDense);
+void FCU_GatherRowAhead_C(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Dst, int32_t iCount,
+                          const int32_t *piNext, int32_t iNextCount, int32_t iDense);
+/* Pack8's loop with the prefetches (fcu_gather_ahead.cpp). */
+void FCU_GatherRowAhead_Pack8(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Dst, int32_t iCount,
+                              const int32_t *piNext, int32_t iNextCount, int32_t iDense);
+/* Table rows at least this long take the dense prefetch: a panorama row
+ * reads up to one new cache line an entry, and 4096 lines are 256 KiB, half
+ * of a 512 KiB second-level cache. */
+#define FCU_GATHER_DENSE_WIDTH 4096
+
 /* The same gather for both chroma planes at once into one interleaved row:
  * pu8Dst[2i] = pu8SrcU[piLut[i]], pu8Dst[2i + 1] = pu8SrcV[piLut[i]] (the
  * chroma plane of an NV12 result). */
@@ -271,6 +291,7 @@ typedef struct FCU_KERNELS_S {
     FCU_INTERLEAVE_ROW_PFN pfnInterleaveRowUV;
     FCU_DEINTERLEAVE_ROW_PFN pfnDeinterleaveRowUV;
     FCU_RESIZE_ROW_V16X2_PFN pfnResizeRowV16x2;
+    FCU_GATHER_ROW_AHEAD_PFN pfnGatherRowAhead;
     const char *pcTarget; /* the instruction set of the vector entries, "portable" */
 } FCU_KERNELS_S;
 

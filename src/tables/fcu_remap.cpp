@@ -24,15 +24,18 @@ static int32_t FCU_NormShift(int32_t iShift, int32_t iWidth)
  * into one interleaved row (two bytes a pixel). */
 typedef struct FCU_GATHER_S {
     FCU_GATHER_ROW_PFN pfnGather;
+    FCU_GATHER_ROW_AHEAD_PFN pfnGatherAhead;
     FCU_GATHER_ROW_UV_PFN pfnGatherUV;
     const uint8_t *pu8Src;
     const uint8_t *pu8SrcV; /* null: one plane */
+    int32_t iDense;         /* the rows' prefetch: every entry (FCU_GATHER_DENSE_WIDTH) */
 } FCU_GATHER_S;
 
-static FCU_GATHER_S FCU_GatherOf(const uint8_t *pu8Src, const FCU_REMAP_DST_S *pstDst)
+static FCU_GATHER_S FCU_GatherOf(const uint8_t *pu8Src, const FCU_REMAP_DST_S *pstDst, int32_t iWidth)
 {
     const FCU_KERNELS_S *pstK = FCU_GetKernels();
-    FCU_GATHER_S st = {pstK->pfnGatherRow, pstK->pfnGatherRowUV, pu8Src, pstDst->pu8SrcV};
+    FCU_GATHER_S st = {pstK->pfnGatherRow, pstK->pfnGatherRowAhead, pstK->pfnGatherRowUV, pu8Src, pstDst->pu8SrcV,
+                       iWidth >= FCU_GATHER_DENSE_WIDTH};
     return st;
 }
 
@@ -46,36 +49,64 @@ static void FCU_Gather(const FCU_GATHER_S *pstG, const int32_t *piLut, uint8_t *
     }
 }
 
+/* A run of a panorama row, read in table order: the one-plane gather also
+ * asks ahead for the source lines of the entries read after it, piNext[0 ..
+ * iNext) (FCU_GatherRowAhead_Pack8). */
+static void FCU_GatherInOrder(const FCU_GATHER_S *pstG, const int32_t *piLut, uint8_t *pu8Dst, int32_t n,
+                              const int32_t *piNext, int32_t iNext)
+{
+    if (pstG->pu8SrcV != NULL) {
+        pstG->pfnGatherUV(pstG->pu8Src, pstG->pu8SrcV, piLut, pu8Dst, n);
+    } else {
+        pstG->pfnGatherAhead(pstG->pu8Src, piLut, pu8Dst, n, piNext, iNext, pstG->iDense);
+    }
+}
+
 /* Positions iPos .. iPos + n - 1 of a turned row from n consecutive table
  * entries; positions from iSplit on go to the second destination (the
  * lower half of the two-half view; the 360-degree view never gets there).
- * A position is iStep bytes wide. */
+ * A position is iStep bytes wide. piNext[0 .. iNext) are the entries the
+ * table is read on with after the run. */
 static void FCU_GatherRun(const FCU_GATHER_S *pstG, const int32_t *piLut, int32_t n, int32_t iPos, uint8_t *pu8First,
-                          uint8_t *pu8Second, int32_t iSplit)
+                          uint8_t *pu8Second, int32_t iSplit, const int32_t *piNext, int32_t iNext)
 {
     const ptrdiff_t iStep = pstG->pu8SrcV != NULL ? 2 : 1;
 
     if (iPos < iSplit) {
         const int32_t n1 = n < iSplit - iPos ? n : iSplit - iPos;
-        FCU_Gather(pstG, piLut, pu8First + iPos * iStep, n1);
+        if (n1 < n) {
+            FCU_GatherInOrder(pstG, piLut, pu8First + iPos * iStep, n1, piLut + n1, n - n1);
+        } else {
+            FCU_GatherInOrder(pstG, piLut, pu8First + iPos * iStep, n1, piNext, iNext);
+        }
         piLut += n1;
         iPos += n1;
         n -= n1;
     }
     if (n > 0) {
-        FCU_Gather(pstG, piLut, pu8Second + (iPos - iSplit) * iStep, n);
+        FCU_GatherInOrder(pstG, piLut, pu8Second + (iPos - iSplit) * iStep, n, piNext, iNext);
     }
 }
 
 /* A table row turned so that it starts at table column iStart. The table is
  * read in its own order (columns 0 .. iStart - 1 land at the end of the
  * turned row, the rest at its start): reading it from the turned start and
- * jumping back costs more than the writes it saves. */
+ * jumping back costs more than the writes it saves. piNextRow is the table
+ * row read next (null after the last). */
 static void FCU_GatherTurnedRow(const FCU_GATHER_S *pstG, const int32_t *piRow, int32_t iWidth, int32_t iStart,
-                                uint8_t *pu8First, uint8_t *pu8Second, int32_t iSplit)
+                                uint8_t *pu8First, uint8_t *pu8Second, int32_t iSplit, const int32_t *piNextRow)
 {
-    FCU_GatherRun(pstG, piRow, iStart, iWidth - iStart, pu8First, pu8Second, iSplit);
-    FCU_GatherRun(pstG, piRow + iStart, iWidth - iStart, 0, pu8First, pu8Second, iSplit);
+    const int32_t iNextRow = piNextRow != NULL ? iWidth : 0;
+
+    FCU_GatherRun(pstG, piRow, iStart, iWidth - iStart, pu8First, pu8Second, iSplit, piRow + iStart, iWidth - iStart);
+    FCU_GatherRun(pstG, piRow + iStart, iWidth - iStart, 0, pu8First, pu8Second, iSplit, piNextRow, iNextRow);
+}
+
+/* The table row after row k, or null after the table's last row. Rows of
+ * other bands are only read (the tables do not change during a remap). */
+static const int32_t *FCU_NextLutRow(const FCU_LUT_S *pstLut, int32_t k, int32_t iWidth, int32_t iHeight)
+{
+    return k + 1 < iHeight ? FCU_LutRow(pstLut, k + 1, iWidth) : NULL;
 }
 
 /* The checks of every table plane loop: the table and both planes, a width
@@ -105,13 +136,14 @@ int32_t FCU_RemapPlaneShiftRowsTo(const FCU_LUT_S *pstLut, const uint8_t *pu8Src
     if (iRet != 0) {
         return iRet;
     }
-    stG = FCU_GatherOf(pu8Src, pstDst);
+    stG = FCU_GatherOf(pu8Src, pstDst, iWidth);
     /* Output column j shows table column (j - a) mod W: the row starts with
      * the last a table columns. */
     iStart = (iWidth - FCU_NormShift(iShift, iWidth)) % iWidth;
     for (k = iFirstRow; k < iFirstRow + iRowCount; k++) {
         uint8_t *pu8Row = pstDst->pu8Dst + (ptrdiff_t)k * pstDst->iStride;
-        FCU_GatherTurnedRow(&stG, FCU_LutRow(pstLut, k, iWidth), iWidth, iStart, pu8Row, pu8Row, iWidth);
+        FCU_GatherTurnedRow(&stG, FCU_LutRow(pstLut, k, iWidth), iWidth, iStart, pu8Row, pu8Row, iWidth,
+                            FCU_NextLutRow(pstLut, k, iWidth, iHeight));
     }
     return 0;
 }
@@ -143,7 +175,7 @@ int32_t FCU_RemapPlaneHalvesRowsTo(const FCU_LUT_S *pstLut, const uint8_t *pu8Sr
     if (iRet != 0) {
         return iRet;
     }
-    stG = FCU_GatherOf(pu8Src, pstDst);
+    stG = FCU_GatherOf(pu8Src, pstDst, iWidth);
     /* The two halves are the two halves of the turned 360-degree row: upper
      * row k takes its first half, lower row H + k its second. */
     iHalf = iWidth >> 1;
@@ -151,7 +183,8 @@ int32_t FCU_RemapPlaneHalvesRowsTo(const FCU_LUT_S *pstLut, const uint8_t *pu8Sr
     for (k = iFirstRow; k < iFirstRow + iRowCount; k++) {
         FCU_GatherTurnedRow(&stG, FCU_LutRow(pstLut, k, iWidth), iWidth, iStart,
                             pstDst->pu8Dst + (ptrdiff_t)k * pstDst->iStride,
-                            pstDst->pu8Dst + (ptrdiff_t)(iHeight + k) * pstDst->iStride, iHalf);
+                            pstDst->pu8Dst + (ptrdiff_t)(iHeight + k) * pstDst->iStride, iHalf,
+                            FCU_NextLutRow(pstLut, k, iWidth, iHeight));
     }
     return 0;
 }
@@ -182,7 +215,7 @@ int32_t FCU_RemapPlaneLutRowsTo(const FCU_LUT_S *pstLut, const uint8_t *pu8Src, 
     if (iRet != 0) {
         return iRet;
     }
-    stG = FCU_GatherOf(pu8Src, pstDst);
+    stG = FCU_GatherOf(pu8Src, pstDst, iWidth);
     iRowBytes = (ptrdiff_t)iWidth * (pstDst->pu8SrcV != NULL ? 2 : 1);
     /* A chunk holds whole rows back to back: one run per chunk (or per part
      * of a chunk inside the range) when the result's rows are back to back
