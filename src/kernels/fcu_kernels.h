@@ -70,7 +70,7 @@ typedef void (*FCU_GATHER_ROW_AHEAD_PFN)(const uint8_t *pu8Src, const int32_t *p
                                          int32_t iCount, const int32_t *piNext, int32_t iNextCount, int32_t iDense);
 void FCU_GatherRowAhead_C(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Dst, int32_t iCount,
                           const int32_t *piNext, int32_t iNextCount, int32_t iDense);
-/* Pack8's loop with the prefetches (fcu_gather_ahead.cpp). */
+/* Pack8's loop with the prefetches (fcu_gather_row_pack.cpp). */
 void FCU_GatherRowAhead_Pack8(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Dst, int32_t iCount,
                               const int32_t *piNext, int32_t iNextCount, int32_t iDense);
 /* Table rows at least this long take the dense prefetch: a panorama row
