@@ -66,8 +66,8 @@ void FCU_GatherRow_Pack8(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *p
  * lines do not all stay in the cache until the next row reads them again:
  * FCU_GATHER_DENSE_WIDTH). A prefetch changes no byte and reads nothing,
  * so the portable form is the plain gather. */
-typedef void (*FCU_GATHER_ROW_AHEAD_PFN)(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Dst,
-                                         int32_t iCount, const int32_t *piNext, int32_t iNextCount, int32_t iDense);
+typedef void (*FCU_GATHER_ROW_AHEAD_PFN)(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Dst, int32_t iCount,
+                                         const int32_t *piNext, int32_t iNextCount, int32_t iDense);
 void FCU_GatherRowAhead_C(const uint8_t *pu8Src, const int32_t *piLut, uint8_t *pu8Dst, int32_t iCount,
                           const int32_t *piNext, int32_t iNextCount, int32_t iDense);
 /* Pack8's loop with the prefetches (fcu_gather_row_pack.cpp). */
@@ -215,10 +215,10 @@ void FCU_ResizeRowV16_C(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t 
 /* Two destination rows that blend the same two filtered rows (an upscale's
  * neighbouring rows), with weights iWyA and iWyB: the bytes of two
  * FCU_ResizeRowV16_C calls, each filtered value read once. */
-typedef void (*FCU_RESIZE_ROW_V16X2_PFN)(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t iWyA,
-                                         uint8_t *pu8DstA, int32_t iWyB, uint8_t *pu8DstB, int32_t iCount);
-void FCU_ResizeRowV16x2_C(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t iWyA, uint8_t *pu8DstA,
-                          int32_t iWyB, uint8_t *pu8DstB, int32_t iCount);
+typedef void (*FCU_RESIZE_ROW_V16X2_PFN)(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t iWyA, uint8_t *pu8DstA,
+                                         int32_t iWyB, uint8_t *pu8DstB, int32_t iCount);
+void FCU_ResizeRowV16x2_C(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t iWyA, uint8_t *pu8DstA, int32_t iWyB,
+                          uint8_t *pu8DstB, int32_t iCount);
 
 /* Last destination row: iCount pixels from the last source row pu8Row,
  * positions 0, iXStep, 2 * iXStep, ..., truncated. */

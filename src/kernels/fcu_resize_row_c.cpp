@@ -47,8 +47,8 @@ void FCU_ResizeRowV16_C(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t 
     }
 }
 
-void FCU_ResizeRowV16x2_C(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t iWyA, uint8_t *pu8DstA,
-                          int32_t iWyB, uint8_t *pu8DstB, int32_t iCount)
+void FCU_ResizeRowV16x2_C(const uint16_t *pu16H0, const uint16_t *pu16H1, int32_t iWyA, uint8_t *pu8DstA, int32_t iWyB,
+                          uint8_t *pu8DstB, int32_t iCount)
 {
     FCU_ResizeRowV16_C(pu16H0, pu16H1, iWyA, pu8DstA, iCount);
     FCU_ResizeRowV16_C(pu16H0, pu16H1, iWyB, pu8DstB, iCount);

@@ -34,8 +34,8 @@ typedef struct FCU_GATHER_S {
 static FCU_GATHER_S FCU_GatherOf(const uint8_t *pu8Src, const FCU_REMAP_DST_S *pstDst, int32_t iWidth)
 {
     const FCU_KERNELS_S *pstK = FCU_GetKernels();
-    FCU_GATHER_S st = {pstK->pfnGatherRow, pstK->pfnGatherRowAhead, pstK->pfnGatherRowUV, pu8Src, pstDst->pu8SrcV,
-                       iWidth >= FCU_GATHER_DENSE_WIDTH};
+    FCU_GATHER_S st = {pstK->pfnGatherRow, pstK->pfnGatherRowAhead,         pstK->pfnGatherRowUV, pu8Src,
+                       pstDst->pu8SrcV,    iWidth >= FCU_GATHER_DENSE_WIDTH};
     return st;
 }
 
