@@ -80,23 +80,16 @@ typedef struct FCU_PTZ_MAP_JOB_S {
     float f32Phi;
     float f32HalfW;
     float f32HalfH;
+    int32_t iPolar; /* the polar values are computed again */
 } FCU_PTZ_MAP_JOB_S;
 
-/* Fisheye distance and angle of the view pixels of rows [iFirst, iFirst + iCount). */
-static int32_t FCU_PolarBand(void *pvArg, int32_t iFirst, int32_t iCount)
-{
-    const FCU_PTZ_MAP_JOB_S *pstJob = (const FCU_PTZ_MAP_JOB_S *)pvArg;
-    int32_t i;
-
-    for (i = iFirst; i < iFirst + iCount; i++) {
-        pstJob->pstK->pfnPtzPolarRow(&pstJob->stRow, i, &pstJob->pstSlot->pstPolar[(ptrdiff_t)i * pstJob->w]);
-    }
-    return 0;
-}
-
-/* Table entries of rows [iFirst, iFirst + iCount), turned towards the target.
- * Odd rows also give the chroma entries, at the chroma row's stride. */
-static int32_t FCU_TurnBand(void *pvArg, int32_t iFirst, int32_t iCount)
+/* Table entries of rows [iFirst, iFirst + iCount), turned towards the target,
+ * each row's fisheye distance and angle computed first when the polar cache
+ * is stale. One pass row by row: a row's polar values are still in the
+ * cache when its table row reads them, and the build is one run of the
+ * executor. Odd rows also give the chroma entries, at the chroma row's
+ * stride. */
+static int32_t FCU_PolarTurnBand(void *pvArg, int32_t iFirst, int32_t iCount)
 {
     const FCU_PTZ_MAP_JOB_S *pstJob = (const FCU_PTZ_MAP_JOB_S *)pvArg;
     FCU_PTZ_SLOT_S *pstSlot = pstJob->pstSlot;
@@ -104,8 +97,12 @@ static int32_t FCU_TurnBand(void *pvArg, int32_t iFirst, int32_t iCount)
     int32_t i;
 
     for (i = iFirst; i < iFirst + iCount; i++) {
-        pstJob->pstK->pfnPtzTableRow(&pstSlot->pstPolar[(ptrdiff_t)i * w], w, pstJob->f32Phi, pstJob->f32HalfW,
-                                     pstJob->f32HalfH, &pstSlot->pstMapY[(ptrdiff_t)i * w],
+        FCU_POLAR_S *pstPolar = &pstSlot->pstPolar[(ptrdiff_t)i * w];
+        if (pstJob->iPolar) {
+            pstJob->pstK->pfnPtzPolarRow(&pstJob->stRow, i, pstPolar);
+        }
+        pstJob->pstK->pfnPtzTableRow(pstPolar, w, pstJob->f32Phi, pstJob->f32HalfW, pstJob->f32HalfH,
+                                     &pstSlot->pstMapY[(ptrdiff_t)i * w],
                                      (i & 1) ? &pstSlot->pstMapC[(ptrdiff_t)(i >> 1) * ((w + 1) >> 1)] : NULL);
     }
     return 0;
@@ -185,25 +182,20 @@ int32_t FCU_BuildPTZMap(FCU_CONTEXT_S *pstCtx, int32_t iSlot, const FCU_PTZ_WIND
         stJob.f32HalfW = (float)pstCtx->iHalfWidth;
         stJob.f32HalfH = (float)pstCtx->iHalfHeight;
     }
-    if (iFresh || fabsf(pstSlot->f32PolarDist - G) > 2.0f || pstSlot->iPolarWidth != w || pstSlot->iPolarHeight != h ||
-        pstSlot->iPolarMountIdx != iMountIdx) {
-        iRet = FCU_RunBands(&pstCtx->stExec, h, 1, FCU_PolarBand, &stJob);
-        if (iRet != 0) {
-            /* Half-computed polar values must not be taken for a cache. */
-            FCU_InvalidatePTZSlot(pstSlot);
-            return iRet;
-        }
+    stJob.iPolar = iFresh || fabsf(pstSlot->f32PolarDist - G) > 2.0f || pstSlot->iPolarWidth != w ||
+                   pstSlot->iPolarHeight != h || pstSlot->iPolarMountIdx != iMountIdx;
+    iRet = FCU_RunBands(&pstCtx->stExec, h, 1, FCU_PolarTurnBand, &stJob);
+    if (iRet != 0) {
+        /* Half-computed polar values or tables must not be taken for a cache. */
+        FCU_InvalidatePTZSlot(pstSlot);
+        return iRet;
+    }
+    if (stJob.iPolar) {
         pstSlot->f32PolarDist = G;
     }
     pstSlot->iPolarWidth = w;
     pstSlot->iPolarHeight = h;
     pstSlot->iPolarMountIdx = iMountIdx;
-
-    iRet = FCU_RunBands(&pstCtx->stExec, h, 1, FCU_TurnBand, &stJob);
-    if (iRet != 0) {
-        FCU_InvalidatePTZSlot(pstSlot);
-        return iRet;
-    }
     return 0;
 }
 
