@@ -181,6 +181,8 @@ const std::vector<FCU_RECTILINEAR_S> &RectPlan()
             {FCU_MOUNT_CEILING, 1, FCU_LENS_EQUISOLID, 200.0f, 200.0f, 70.0f, 12.0f, 90.0f, 334, 182},
             {FCU_MOUNT_DESKTOP, 2, FCU_LENS_STEREOGRAPHIC, 190.0f, 95.0f, 55.0f, -20.0f, 75.0f, 258, 258},
             {FCU_MOUNT_WALL, 3, FCU_LENS_ORTHOGRAPHIC, 180.0f, -15.0f, 20.0f, 0.0f, 100.0f, 402, 226},
+            // Fewer grid cell rows than bands, the last one short.
+            {FCU_MOUNT_CEILING, 4, FCU_LENS_EQUIDISTANT, 185.0f, 120.0f, 45.0f, 5.0f, 50.0f, 98, 30},
         };
         std::vector<FCU_RECTILINEAR_S> v;
         for (const R &r : rs) {
@@ -387,8 +389,6 @@ TEST(ThreadsBandsExec, SkippedOrRepeatedTasksFailTheCall)
             if (e == Exec::kInline) {
                 ASSERT_EQ(0, iRet) << i;
                 EXPECT_EQ(0, std::memcmp(want.views[i].data(), out.data(), want.views[i].size())) << i;
-            } else if (q.iMode == 0x500) {
-                EXPECT_EQ(0, iRet) << "the source copy is not banded";
             } else {
                 EXPECT_EQ(FCU_ERR_EXEC, iRet) << i << " executor " << static_cast<int>(e);
             }
@@ -424,8 +424,6 @@ TEST(ThreadsBandsExec, FrameAndRectilinearViewsFailOnSkippedOrRepeatedTasks)
             if (e == Exec::kInline) {
                 ASSERT_EQ(0, iRet) << i;
                 EXPECT_TRUE(stDst.buf == wantFrame.views[i]) << i;
-            } else if (Plan()[i].iMode == 0x500) {
-                EXPECT_EQ(0, iRet) << "the source copy is not banded";
             } else {
                 EXPECT_EQ(FCU_ERR_EXEC, iRet) << i << " executor " << static_cast<int>(e);
             }
@@ -446,6 +444,127 @@ TEST(ThreadsBandsExec, FrameAndRectilinearViewsFailOnSkippedOrRepeatedTasks)
                 }
             }
             k++;
+        }
+    }
+}
+
+// A padded source frame of the configuration's size, its rows iPad bytes
+// wider than PaddedFrame pads them; I420 chroma planes at one stride, as
+// the tables read U and V through one chroma table.
+PaddedFrame LayoutSource(const std::vector<uint8_t> &src, const Config &c, int32_t iFormat, int32_t iPad)
+{
+    PaddedFrame st(iFormat, c.iW + iPad, c.iH, 0);
+    st.f.iWidth = c.iW;
+    if (iFormat == FCU_FORMAT_I420) {
+        st.f.aiStride[1] = st.f.aiStride[2];
+    }
+    for (size_t i = 0; i < st.buf.size(); i++) {
+        st.buf[i] = src[i % src.size()];
+    }
+    return st;
+}
+
+// The table views of one handle through frames whose layout changes from
+// request to request (padded I420, padded NV12 of two strides, then the
+// contiguous images of QmAlgo_FCU_Process again): every change re-encodes
+// the view's table set in bands. The return codes and whole result buffers.
+Rendered RenderLayouts(const Config &c, Exec e, int32_t iThreads)
+{
+    struct Layout {
+        int32_t iFormat; // -1: QmAlgo_FCU_Process
+        int32_t iPad;
+    };
+    const Layout kLayouts[] = {{FCU_FORMAT_I420, 0}, {FCU_FORMAT_NV12, 0}, {FCU_FORMAT_NV12, 6}, {-1, 0}};
+    const int32_t kModes[][2] = {{3, 0x300}, {2, 0x200}, {1, 0x700}, {3, 0x500}};
+    Rendered r;
+    const std::vector<uint8_t> src = Source(c.iW, c.iH);
+    fcu_test::Handle h(1);
+    r.iInit = h.Init(c.iW, c.iH, c.af32Rect, 1);
+    if (r.iInit != 0) {
+        return r;
+    }
+    for (const Layout &l : kLayouts) {
+        for (const auto &m : kModes) {
+            const FCU_PROC_PARAM_S stReq = RequestOf(Request{m[0], m[1], 0, 0, 0, 1, 0, 0, 15.0f});
+            // The executor is set per request: the faulty ones fail the
+            // request that changes the layout, a good one renders it.
+            EXPECT_EQ(0, SetExec(h.Get(), e, iThreads));
+            if (l.iFormat < 0) {
+                std::vector<uint8_t> out(static_cast<size_t>(c.iW) * c.iH * 4, 0xA5);
+                FCU_IMAGE_S stSrc{c.iW, c.iH, const_cast<uint8_t *>(src.data()), nullptr, nullptr};
+                FCU_IMAGE_S stDst{0, 0, out.data(), nullptr, nullptr};
+                FCU_PROC_OUT_S stOut{0, &stDst, nullptr};
+                r.aiRet.push_back(QmAlgo_FCU_Process(h.Get(), &stSrc, &stReq, &stOut));
+                r.views.push_back(out);
+            } else {
+                const PaddedFrame stSrc = LayoutSource(src, c, l.iFormat, l.iPad);
+                FCU_VIEW_SIZE_S stSize{};
+                EXPECT_EQ(0, QmAlgo_FCU_GetViewSize(h.Get(), &stReq, &stSize));
+                PaddedFrame stDst(FCU_FORMAT_I420, stSize.iWidth, stSize.iHeight, 0xA5);
+                r.aiRet.push_back(QmAlgo_FCU_ProcessFrame(h.Get(), &stSrc.f, &stReq, &stDst.f));
+                r.views.push_back(stDst.buf);
+            }
+            if (e == Exec::kDropLast || e == Exec::kFirstTwice) {
+                // The same request again with a good executor: the tables
+                // index the new layout whole.
+                EXPECT_EQ(0, SetExec(h.Get(), Exec::kInline, iThreads));
+                r.aiRet.push_back(0);
+                r.views.push_back({});
+                if (l.iFormat < 0) {
+                    std::vector<uint8_t> out(static_cast<size_t>(c.iW) * c.iH * 4, 0xA5);
+                    FCU_IMAGE_S stSrc{c.iW, c.iH, const_cast<uint8_t *>(src.data()), nullptr, nullptr};
+                    FCU_IMAGE_S stDst{0, 0, out.data(), nullptr, nullptr};
+                    FCU_PROC_OUT_S stOut{0, &stDst, nullptr};
+                    r.aiRet.back() = QmAlgo_FCU_Process(h.Get(), &stSrc, &stReq, &stOut);
+                    r.views.back() = out;
+                } else {
+                    const PaddedFrame stSrc = LayoutSource(src, c, l.iFormat, l.iPad);
+                    FCU_VIEW_SIZE_S stSize{};
+                    EXPECT_EQ(0, QmAlgo_FCU_GetViewSize(h.Get(), &stReq, &stSize));
+                    PaddedFrame stDst(FCU_FORMAT_I420, stSize.iWidth, stSize.iHeight, 0xA5);
+                    r.aiRet.back() = QmAlgo_FCU_ProcessFrame(h.Get(), &stSrc.f, &stReq, &stDst.f);
+                    r.views.back() = stDst.buf;
+                }
+            }
+        }
+    }
+    return r;
+}
+
+TEST(ThreadsBandsLayout, ReencodedTablesGiveTheSingleThreadBytes)
+{
+    const Config &c = kConfigs[1];
+    const Rendered want = RenderLayouts(c, Exec::kNone, 1);
+    ASSERT_EQ(0, want.iInit);
+    for (size_t i = 0; i < want.aiRet.size(); i++) {
+        ASSERT_EQ(0, want.aiRet[i]) << "request " << i;
+    }
+    BandCount bands;
+    for (Exec e : {Exec::kReverse, Exec::kPool}) {
+        for (int32_t n : {1, 2, 3, 7, 16}) {
+            ExpectSame(want, RenderLayouts(c, e, n),
+                       "executor " + std::to_string(static_cast<int>(e)) + " bands " + std::to_string(n));
+        }
+    }
+}
+
+// A task dropped or repeated while the tables are re-encoded for a new
+// layout fails that request; the tables are still re-encoded whole, so the
+// same request with a good executor gives the single-threaded bytes, and so
+// does every later layout.
+TEST(ThreadsBandsLayout, FaultyExecutorFailsTheChangeAndLeavesTheTablesWhole)
+{
+    const Config &c = kConfigs[1];
+    const Rendered want = RenderLayouts(c, Exec::kNone, 1);
+    BandCount bands;
+    for (Exec e : {Exec::kDropLast, Exec::kFirstTwice}) {
+        const Rendered got = RenderLayouts(c, e, 3);
+        ASSERT_EQ(2 * want.aiRet.size(), got.aiRet.size());
+        for (size_t i = 0; i < want.aiRet.size(); i++) {
+            EXPECT_EQ(FCU_ERR_EXEC, got.aiRet[2 * i]) << "request " << i << " executor " << static_cast<int>(e);
+            ASSERT_EQ(0, got.aiRet[2 * i + 1]) << "request " << i;
+            EXPECT_TRUE(got.views[2 * i + 1] == want.views[i])
+                << "request " << i << " executor " << static_cast<int>(e);
         }
     }
 }

@@ -9,23 +9,58 @@
 
 #include "api/fcu_dispatch.h"
 #include "base/fcu_numeric.h"
+#include "core/fcu_bands.h"
 #include "ptz/fcu_ptz_render.h"
 #include "tables/fcu_remap.h"
 
-/* Three block copies of the contiguous planes; nothing is converted. */
-static int32_t FCU_CopySource(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst)
+/* The contiguous planes copied as they lie: luma, then U and V blocks of
+ * (width x height) / 4 bytes each; nothing is converted. A band copies its
+ * rows of luma and, of each chroma block, the bytes of the chroma rows under
+ * them (the last band up to the end of the block). */
+typedef struct FCU_COPY_SOURCE_JOB_S {
+    const FCU_IMAGE_S *pstSrc;
+    const FCU_IMAGE_S *pstDst;
+    size_t uChroma;
+} FCU_COPY_SOURCE_JOB_S;
+
+static int32_t FCU_CopySourceBand(void *pvArg, int32_t iFirst, int32_t iCount)
+{
+    const FCU_COPY_SOURCE_JOB_S *pstJob = (const FCU_COPY_SOURCE_JOB_S *)pvArg;
+    const FCU_IMAGE_S *pstSrc = pstJob->pstSrc;
+    const FCU_IMAGE_S *pstDst = pstJob->pstDst;
+    const size_t w = (size_t)pstSrc->iWidth;
+    const size_t wc = (w + 1) >> 1;
+    size_t uFirstC;
+    size_t uEndC;
+    int32_t iFirstC;
+    int32_t iCountC;
+
+    memcpy(pstDst->pu8Y + (size_t)iFirst * w, pstSrc->pu8Y + (size_t)iFirst * w, (size_t)iCount * w);
+    FCU_ChromaBand(pstSrc->iHeight, (pstSrc->iHeight + 1) >> 1, iFirst, iCount, &iFirstC, &iCountC);
+    uFirstC = (size_t)iFirstC * wc;
+    uEndC = iFirst + iCount >= pstSrc->iHeight ? pstJob->uChroma : (size_t)(iFirstC + iCountC) * wc;
+    uFirstC = uFirstC < pstJob->uChroma ? uFirstC : pstJob->uChroma;
+    uEndC = uEndC < pstJob->uChroma ? uEndC : pstJob->uChroma;
+    if (uEndC > uFirstC) {
+        memcpy(pstDst->pu8U + uFirstC, pstSrc->pu8U + uFirstC, uEndC - uFirstC);
+        memcpy(pstDst->pu8V + uFirstC, pstSrc->pu8V + uFirstC, uEndC - uFirstC);
+    }
+    return 0;
+}
+
+static int32_t FCU_CopySource(const FCU_IMAGE_S *pstSrc, FCU_IMAGE_S *pstDst, const FCU_EXEC_S *pstExec)
 {
     const size_t uLuma = (size_t)pstSrc->iWidth * (size_t)pstSrc->iHeight;
-    const size_t uChroma = uLuma / 4;
+    FCU_COPY_SOURCE_JOB_S stJob;
 
     pstDst->iWidth = pstSrc->iWidth;
     pstDst->iHeight = pstSrc->iHeight;
-    memcpy(pstDst->pu8Y, pstSrc->pu8Y, uLuma);
     pstDst->pu8U = pstDst->pu8Y + uLuma;
-    memcpy(pstDst->pu8U, pstSrc->pu8U, uChroma);
-    pstDst->pu8V = pstDst->pu8U + uChroma;
-    memcpy(pstDst->pu8V, pstSrc->pu8V, uChroma);
-    return 0;
+    pstDst->pu8V = pstDst->pu8U + uLuma / 4;
+    stJob.pstSrc = pstSrc;
+    stJob.pstDst = pstDst;
+    stJob.uChroma = uLuma / 4;
+    return FCU_RunBands(pstExec, pstSrc->iHeight > 0 ? pstSrc->iHeight : 0, 2, FCU_CopySourceBand, &stJob);
 }
 
 /* Places U and V of a result after its luma plane, by the view's size. */
@@ -144,7 +179,7 @@ int32_t FCU_DispatchView(FCU_CONTEXT_S *pstCtx, FCU_IMAGE_S *pstSrc, FCU_IMAGE_S
 
     switch (iFlag) {
     case FCU_VIEW_SOURCE:
-        return FCU_CopySource(pstSrc, pstDst);
+        return FCU_CopySource(pstSrc, pstDst, &pstCtx->stExec);
     case FCU_VIEW_PTZ: {
         FCU_PTZ_WINDOW_S stWin = {pstReq->iPtzX, pstReq->iPtzY, pstReq->iPtzW, pstReq->iPtzH};
         if (pstDst != NULL && pstDst->pu8Y != NULL) {

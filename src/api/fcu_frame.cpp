@@ -11,6 +11,7 @@
 
 #include "api/fcu_dispatch.h"
 #include "api/fcu_frame.h"
+#include "core/fcu_bands.h"
 #include "core/fcu_planes.h"
 #include "kernels/fcu_kernels.h"
 #include "ptz/fcu_ptz_render.h"
@@ -101,22 +102,33 @@ FCU_PLANES_S FCU_PlanesOfFrame(const FCU_FRAME_S *pstFrame)
     return st;
 }
 
-/* The source copy: every row of every plane, chroma paired or split when the
- * formats differ. Whole Wc x Hc chroma planes, even for odd sizes. */
-static void FCU_CopyFrame(const FCU_PLANES_S *pstSrc, FCU_PLANES_S *pstDst)
+/* The source copy, rows [iFirst, iFirst + iCount) of luma and the chroma
+ * rows under them: chroma paired or split when the formats differ. Whole
+ * Wc x Hc chroma planes, even for odd sizes. */
+typedef struct FCU_COPY_JOB_S {
+    const FCU_PLANES_S *pstSrc;
+    const FCU_PLANES_S *pstDst;
+} FCU_COPY_JOB_S;
+
+static int32_t FCU_CopyFrameBand(void *pvArg, int32_t iFirst, int32_t iCount)
 {
+    const FCU_COPY_JOB_S *pstJob = (const FCU_COPY_JOB_S *)pvArg;
+    const FCU_PLANES_S *pstSrc = pstJob->pstSrc;
+    const FCU_PLANES_S *pstDst = pstJob->pstDst;
     const FCU_KERNELS_S *pstK = FCU_GetKernels();
     const int32_t w = pstSrc->iWidth;
     const int32_t h = pstSrc->iHeight;
     const int32_t wc = (w + 1) >> 1;
-    const int32_t hc = (h + 1) >> 1;
+    int32_t iFirstC;
+    int32_t iCountC;
     int32_t r;
 
-    for (r = 0; r < h; r++) {
+    FCU_ChromaBand(h, (h + 1) >> 1, iFirst, iCount, &iFirstC, &iCountC);
+    for (r = iFirst; r < iFirst + iCount; r++) {
         memcpy(pstDst->apu8Plane[0] + (ptrdiff_t)r * pstDst->aiStride[0],
                pstSrc->apu8Plane[0] + (ptrdiff_t)r * pstSrc->aiStride[0], (size_t)w);
     }
-    for (r = 0; r < hc; r++) {
+    for (r = iFirstC; r < iFirstC + iCountC; r++) {
         const uint8_t *pu8U = pstSrc->apu8Plane[1] + (ptrdiff_t)r * pstSrc->aiStride[1];
         const uint8_t *pu8V = pstSrc->apu8Plane[2] + (ptrdiff_t)r * pstSrc->aiStride[2];
         uint8_t *pu8DU = pstDst->apu8Plane[1] + (ptrdiff_t)r * pstDst->aiStride[1];
@@ -134,8 +146,20 @@ static void FCU_CopyFrame(const FCU_PLANES_S *pstSrc, FCU_PLANES_S *pstDst)
             pstK->pfnDeinterleaveRowUV(pu8U, pu8DU, pu8DV, wc);
         }
     }
-    pstDst->iWidth = w;
-    pstDst->iHeight = h;
+    return 0;
+}
+
+/* The source copy in bands of even luma rows on the executor. */
+static int32_t FCU_CopyFrame(const FCU_PLANES_S *pstSrc, FCU_PLANES_S *pstDst, const FCU_EXEC_S *pstExec)
+{
+    const FCU_COPY_JOB_S stJob = {pstSrc, pstDst};
+    const int32_t iRet = FCU_RunBands(pstExec, pstSrc->iHeight, 2, FCU_CopyFrameBand, (void *)&stJob);
+
+    if (iRet == 0) {
+        pstDst->iWidth = pstSrc->iWidth;
+        pstDst->iHeight = pstSrc->iHeight;
+    }
+    return iRet;
 }
 
 /* The producer of a prepared request on checked frames. */
@@ -146,8 +170,7 @@ static int32_t FCU_DispatchFrame(FCU_CONTEXT_S *pstCtx, const FCU_PLANES_S *pstS
 
     switch (pstReq->iViewFlag) {
     case FCU_VIEW_SOURCE:
-        FCU_CopyFrame(pstSrc, pstDst);
-        return 0;
+        return FCU_CopyFrame(pstSrc, pstDst, &pstCtx->stExec);
     case FCU_VIEW_PTZ: {
         FCU_PTZ_WINDOW_S stWin = {pstReq->iPtzX, pstReq->iPtzY, pstReq->iPtzW, pstReq->iPtzH};
         return FCU_ProducePTZFrame(pstCtx, pstReq->pstPtzMount, pstReq->iPtzChannel, pstSrc, pstDst, pstReq->iOutWidth,

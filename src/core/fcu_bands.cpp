@@ -56,7 +56,9 @@ extern "C" void FCU_RunOneBand(void *pvArg, int32_t iIndex)
 
 } // namespace
 
-int32_t FCU_RunBands(const FCU_EXEC_S *pstExec, int32_t iRows, int32_t iAlign, FCU_BAND_PFN pfnBand, void *pvArg)
+/* The runner of both entry points; iMend: bands that did not run run here. */
+static int32_t FCU_RunBandsOf(const FCU_EXEC_S *pstExec, int32_t iRows, int32_t iAlign, FCU_BAND_PFN pfnBand,
+                              void *pvArg, int32_t iMend)
 {
     int32_t iBands;
     int32_t iUnits;
@@ -96,16 +98,34 @@ int32_t FCU_RunBands(const FCU_EXEC_S *pstExec, int32_t iRows, int32_t iAlign, F
     pstExec->pfnRun(pstExec->pvCtx, FCU_RunOneBand, &stJob, iBands);
 
     int32_t iRet = 0;
+    int32_t iFault = 0;
     for (int32_t b = 0; b < iBands; b++) {
-        if (stJob.astSlot[b].iRuns.load(std::memory_order_acquire) != 1) {
-            return FCU_ERR_EXEC;
+        const int32_t iRuns = stJob.astSlot[b].iRuns.load(std::memory_order_acquire);
+        if (iRuns == 0 && iMend) {
+            FCU_RunOneBand(&stJob, b);
+        }
+        if (iRuns != 1) {
+            iFault = 1;
+            if (!iMend) {
+                return FCU_ERR_EXEC;
+            }
         }
         const int32_t iBandRet = stJob.astSlot[b].iRet.load(std::memory_order_acquire);
         if (iRet == 0) {
             iRet = iBandRet;
         }
     }
-    return iRet;
+    return iFault ? FCU_ERR_EXEC : iRet;
+}
+
+int32_t FCU_RunBands(const FCU_EXEC_S *pstExec, int32_t iRows, int32_t iAlign, FCU_BAND_PFN pfnBand, void *pvArg)
+{
+    return FCU_RunBandsOf(pstExec, iRows, iAlign, pfnBand, pvArg, 0);
+}
+
+int32_t FCU_RunBandsWhole(const FCU_EXEC_S *pstExec, int32_t iRows, int32_t iAlign, FCU_BAND_PFN pfnBand, void *pvArg)
+{
+    return FCU_RunBandsOf(pstExec, iRows, iAlign, pfnBand, pvArg, 1);
 }
 
 void FCU_ChromaBand(int32_t iRows, int32_t iRowsC, int32_t iFirst, int32_t iCount, int32_t *piFirstC, int32_t *piCountC)

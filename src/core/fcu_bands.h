@@ -40,6 +40,15 @@ typedef int32_t (*FCU_BAND_PFN)(void *pvArg, int32_t iFirst, int32_t iCount);
  */
 int32_t FCU_RunBands(const FCU_EXEC_S *pstExec, int32_t iRows, int32_t iAlign, FCU_BAND_PFN pfnBand, void *pvArg);
 
+/*
+ * FCU_RunBands for a pass that changes its input in place, which must never
+ * be left half done: a band the executor did not run runs on the calling
+ * thread once the executor has returned, and the pass still returns
+ * FCU_ERR_EXEC, so that the caller learns of the faulty executor while the
+ * data stay whole.
+ */
+int32_t FCU_RunBandsWhole(const FCU_EXEC_S *pstExec, int32_t iRows, int32_t iAlign, FCU_BAND_PFN pfnBand, void *pvArg);
+
 /* The chroma rows of the luma band [iFirst, iFirst + iCount) of a plane of
  * iRows luma and iRowsC chroma rows, for bands with even bounds: [iFirst / 2,
  * (iFirst + iCount) / 2), the last band taking the chroma rows up to iRowsC. */

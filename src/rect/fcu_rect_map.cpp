@@ -73,50 +73,54 @@ static void FCU_RectAlongRow(const double *pdRow, double dX, double *pdWx, doubl
     *pdWy = pd[1] + (pd[3] - pd[1]) * f;
 }
 
-int32_t FCU_BuildRectMap(FCU_CONTEXT_S *pstCtx, const FCU_RECT_VIEW_S *pstView)
+/* What the bands of a table build share. The work area holds three blocks
+ * of iNodesY rows of nodes: the upper node row of each cell row, written by
+ * the band that holds the cell row; the lower node row of each band's last
+ * cell row (the next band's first upper row, computed again: at the index
+ * of that row); and each band's blend row (at the index of its first cell
+ * row). No band reads what another writes, and a node row computed twice
+ * is the same row. */
+typedef struct FCU_RECT_MAP_JOB_S {
+    const FCU_RECT_VIEW_S *pstView;
+    FCU_PTZ_SLOT_S *pstMap;
+    double *pdWork;
+    int32_t iNodesX;
+    int32_t iNodesY;
+} FCU_RECT_MAP_JOB_S;
+
+/* View rows [iFirst, iFirst + iCount), iFirst a multiple of FCU_RECT_GRID:
+ * their cell rows' nodes, then their luma and chroma entries. */
+static int32_t FCU_RectMapBand(void *pvArg, int32_t iFirst, int32_t iCount)
 {
-    FCU_RECT_SLOT_S *pstSlot = &pstCtx->astRectSlot[pstView->iSlot];
-    FCU_PTZ_SLOT_S *pstMap = &pstSlot->stMap;
+    const FCU_RECT_MAP_JOB_S *pstJob = (const FCU_RECT_MAP_JOB_S *)pvArg;
+    const FCU_RECT_VIEW_S *pstView = pstJob->pstView;
+    FCU_PTZ_SLOT_S *pstMap = pstJob->pstMap;
     const int32_t w = pstView->stKey.iWidth;
     const int32_t h = pstView->stKey.iHeight;
     const int32_t wc = w >> 1;
-    /* Nodes reach past the last pixel, so every pixel has a right and a lower node. */
-    const int32_t iNodesX = ((w - 1) >> FCU_RECT_GRID_SHIFT) + 2;
-    const int32_t iNodesY = ((h - 1) >> FCU_RECT_GRID_SHIFT) + 2;
-    const int32_t iRowDoubles = 2 * iNodesX;
-    double *pdWork;
-    double *pdTop;
-    double *pdBottom;
-    double *pdBlend;
+    const int32_t iNodesX = pstJob->iNodesX;
+    const ptrdiff_t iRowDoubles = 2 * (ptrdiff_t)iNodesX;
+    const int32_t iEnd = iFirst + iCount;
+    /* Cell rows [b0, b1): those holding the band's rows. */
+    const int32_t b0 = iFirst >> FCU_RECT_GRID_SHIFT;
+    const int32_t b1 = (iEnd + FCU_RECT_GRID - 1) >> FCU_RECT_GRID_SHIFT;
+    double *pdNodes = pstJob->pdWork;
+    double *pdLast = pstJob->pdWork + (ptrdiff_t)pstJob->iNodesY * iRowDoubles + (ptrdiff_t)b1 * iRowDoubles;
+    double *pdBlend = pstJob->pdWork + (ptrdiff_t)2 * pstJob->iNodesY * iRowDoubles + (ptrdiff_t)b0 * iRowDoubles;
     int32_t b;
 
-    if (memcmp(&pstSlot->stKey, &pstView->stKey, sizeof(FCU_RECT_KEY_S)) == 0 && pstMap->pstMapY != NULL &&
-        pstMap->pstMapC != NULL) {
-        return 0;
+    for (b = b0; b < b1; b++) {
+        FCU_RectNodeRow(pstView, iNodesX, (double)(b * FCU_RECT_GRID), pdNodes + (ptrdiff_t)b * iRowDoubles);
     }
-    pstSlot->stKey.iValid = 0;
-    if (FCU_EnsureMapBlocks(pstMap, w, h) != 0) {
-        return FCU_ERR_NOMEM;
-    }
-    pdWork = (double *)FCU_Malloc(FCU_PTZ_CACHE_SEG, (int32_t)sizeof(double) * 3 * iRowDoubles);
-    if (pdWork == NULL) {
-        return FCU_ERR_NOMEM;
-    }
-    pdTop = pdWork;
-    pdBottom = pdWork + iRowDoubles;
-    pdBlend = pdWork + 2 * iRowDoubles;
-
-    FCU_RectNodeRow(pstView, iNodesX, 0.0, pdBottom);
-    for (b = 0; b + 1 < iNodesY; b++) {
+    FCU_RectNodeRow(pstView, iNodesX, (double)(b1 * FCU_RECT_GRID), pdLast);
+    for (b = b0; b < b1; b++) {
         const int32_t iRow0 = b * FCU_RECT_GRID;
+        const double *pdTop = pdNodes + (ptrdiff_t)b * iRowDoubles;
+        const double *pdBottom = b + 1 < b1 ? pdNodes + (ptrdiff_t)(b + 1) * iRowDoubles : pdLast;
         int32_t i;
         int32_t j;
-        double *pdSwap = pdTop;
 
-        pdTop = pdBottom;
-        pdBottom = pdSwap;
-        FCU_RectNodeRow(pstView, iNodesX, (double)(iRow0 + FCU_RECT_GRID), pdBottom);
-        /* Luma rows of the band. */
+        /* Luma rows of the cell row. */
         for (i = iRow0; i < iRow0 + FCU_RECT_GRID && i < h; i++) {
             FCU_SUBPIX_S *pstRow = pstMap->pstMapY + (ptrdiff_t)i * w;
             FCU_RectBlendRows(pdTop, pdBottom, iNodesX, (double)(i - iRow0) * (1.0 / FCU_RECT_GRID), pdBlend);
@@ -144,9 +148,9 @@ int32_t FCU_BuildRectMap(FCU_CONTEXT_S *pstCtx, const FCU_RECT_VIEW_S *pstView)
                 }
             }
         }
-        /* Chroma rows whose centre (luma row 2 ic + 0.5) lies in the band;
-         * a chroma sample's centre is the centre of its 2 x 2 luma block,
-         * at chroma position (luma + 0.5) / 2 - 0.5. */
+        /* Chroma rows whose centre (luma row 2 ic + 0.5) lies in the cell
+         * row; a chroma sample's centre is the centre of its 2 x 2 luma
+         * block, at chroma position (luma + 0.5) / 2 - 0.5. */
         for (i = iRow0 >> 1; i < (iRow0 + FCU_RECT_GRID) >> 1 && i < (h >> 1); i++) {
             FCU_SUBPIX_S *pstRow = pstMap->pstMapC + (ptrdiff_t)i * wc;
             const double dLy = (double)(2 * i) + 0.5;
@@ -160,7 +164,44 @@ int32_t FCU_BuildRectMap(FCU_CONTEXT_S *pstCtx, const FCU_RECT_VIEW_S *pstView)
             }
         }
     }
-    FCU_Free(pdWork);
+    return 0;
+}
+
+int32_t FCU_BuildRectMap(FCU_CONTEXT_S *pstCtx, const FCU_RECT_VIEW_S *pstView)
+{
+    FCU_RECT_SLOT_S *pstSlot = &pstCtx->astRectSlot[pstView->iSlot];
+    FCU_PTZ_SLOT_S *pstMap = &pstSlot->stMap;
+    const int32_t w = pstView->stKey.iWidth;
+    const int32_t h = pstView->stKey.iHeight;
+    /* Nodes reach past the last pixel, so every pixel has a right and a lower node. */
+    const int32_t iNodesX = ((w - 1) >> FCU_RECT_GRID_SHIFT) + 2;
+    const int32_t iNodesY = ((h - 1) >> FCU_RECT_GRID_SHIFT) + 2;
+    const int64_t i64Work = (int64_t)sizeof(double) * 3 * iNodesY * 2 * iNodesX;
+    FCU_RECT_MAP_JOB_S stJob;
+    int32_t iRet;
+
+    if (memcmp(&pstSlot->stKey, &pstView->stKey, sizeof(FCU_RECT_KEY_S)) == 0 && pstMap->pstMapY != NULL &&
+        pstMap->pstMapC != NULL) {
+        return 0;
+    }
+    pstSlot->stKey.iValid = 0;
+    if (FCU_EnsureMapBlocks(pstMap, w, h) != 0 || i64Work > INT32_MAX) {
+        return FCU_ERR_NOMEM;
+    }
+    stJob.pstView = pstView;
+    stJob.pstMap = pstMap;
+    stJob.pdWork = (double *)FCU_Malloc(FCU_PTZ_CACHE_SEG, (int32_t)i64Work);
+    stJob.iNodesX = iNodesX;
+    stJob.iNodesY = iNodesY;
+    if (stJob.pdWork == NULL) {
+        return FCU_ERR_NOMEM;
+    }
+    /* Bands of whole cell rows: a band's cells have their nodes to themselves. */
+    iRet = FCU_RunBands(&pstCtx->stExec, h, FCU_RECT_GRID, FCU_RectMapBand, &stJob);
+    FCU_Free(stJob.pdWork);
+    if (iRet != 0) {
+        return iRet;
+    }
     pstMap->iWidth = w;
     pstMap->iHeight = h;
     pstSlot->stKey = pstView->stKey;

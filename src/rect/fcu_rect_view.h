@@ -35,12 +35,13 @@ int32_t FCU_PrepareRect(const FCU_CONTEXT_S *pstCtx, const FCU_RECTILINEAR_S *ps
 void FCU_RectViewToSource(const FCU_RECT_VIEW_S *pstView, double dX, double dY, double *pdSx, double *pdSy);
 int32_t FCU_RectSourceToView(const FCU_RECT_VIEW_S *pstView, double dSx, double dSy, double *pdX, double *pdY);
 
-/* Builds the channel's table for the view unless the slot holds it. 0 or
- * FCU_ERR_NOMEM (the slot is then left without a valid table). */
+/* Builds the channel's table for the view unless the slot holds it, in
+ * bands of whole grid cell rows on the handle's executor. 0, FCU_ERR_NOMEM
+ * or FCU_ERR_EXEC (the slot is then left without a valid table). */
 int32_t FCU_BuildRectMap(FCU_CONTEXT_S *pstCtx, const FCU_RECT_VIEW_S *pstView);
 
 /* Builds (or keeps) the table and samples the view into pstDst, which
- * holds at least the view's size. 0, FCU_ERR_NOMEM. */
+ * holds at least the view's size. 0, FCU_ERR_NOMEM or FCU_ERR_EXEC. */
 int32_t FCU_ProduceRect(FCU_CONTEXT_S *pstCtx, const FCU_RECT_VIEW_S *pstView, const FCU_PLANES_S *pstSrc,
                         FCU_PLANES_S *pstDst);
 

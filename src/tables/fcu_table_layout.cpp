@@ -10,17 +10,20 @@
 
 #include <stddef.h>
 
-/* One table of iWidth x iHeight entries from (stride s0, step p0) to (s1, p1). */
-static void FCU_ReencodeLut(FCU_LUT_S *pstLut, int32_t iWidth, int32_t iHeight, int32_t s0, int32_t p0, int32_t s1,
-                            int32_t p1)
+#include "core/fcu_bands.h"
+
+/* Rows [iFirst, iFirst + iCount) of a table of iWidth entries a row from
+ * (stride s0, step p0) to (s1, p1). */
+static void FCU_ReencodeRows(FCU_LUT_S *pstLut, int32_t iWidth, int32_t iFirst, int32_t iCount, int32_t s0, int32_t p0,
+                             int32_t s1, int32_t p1)
 {
     int32_t k;
     int32_t j;
 
-    if (pstLut == NULL || iWidth < 1 || iHeight < 1) {
+    if (pstLut == NULL || iWidth < 1) {
         return;
     }
-    for (k = 0; k < iHeight; k++) {
+    for (k = iFirst; k < iFirst + iCount; k++) {
         int32_t *piRow = FCU_LutRow(pstLut, k, iWidth);
         for (j = 0; j < iWidth; j++) {
             const int32_t y = piRow[j] / s0;
@@ -28,6 +31,30 @@ static void FCU_ReencodeLut(FCU_LUT_S *pstLut, int32_t iWidth, int32_t iHeight, 
             piRow[j] = y * s1 + x * p1;
         }
     }
+}
+
+/* Both tables of a set and the layouts of the pass. */
+typedef struct FCU_REENCODE_JOB_S {
+    const FCU_MAP_PLANE_S *pstMain; /* the tables and the layout they index */
+    const FCU_MAP_PLANE_S *pstSize; /* their size */
+    const FCU_TABLE_LAYOUT_S *pstTo;
+} FCU_REENCODE_JOB_S;
+
+/* Luma table rows of a band and the chroma table rows under them. */
+static int32_t FCU_ReencodeBand(void *pvArg, int32_t iFirst, int32_t iCount)
+{
+    const FCU_REENCODE_JOB_S *pstJob = (const FCU_REENCODE_JOB_S *)pvArg;
+    const FCU_MAP_PLANE_S *pstMain = pstJob->pstMain;
+    const FCU_MAP_PLANE_S *pstSize = pstJob->pstSize;
+    int32_t iFirstC;
+    int32_t iCountC;
+
+    FCU_ReencodeRows(pstMain->pstLutY, pstSize->iWidth, iFirst, iCount, pstMain->iStride, 1, pstJob->pstTo->iStrideY,
+                     1);
+    FCU_ChromaBand(pstSize->iHeight, pstSize->iHeightC, iFirst, iCount, &iFirstC, &iCountC);
+    FCU_ReencodeRows(pstMain->pstLutC, pstSize->iWidthC, iFirstC, iCountC, pstMain->iStrideC, pstMain->iStepC,
+                     pstJob->pstTo->iStrideC, pstJob->pstTo->iStepC);
+    return 0;
 }
 
 FCU_TABLE_LAYOUT_S FCU_ContiguousLayout(const FCU_CONTEXT_S *pstCtx)
@@ -63,6 +90,7 @@ int32_t FCU_SetTableLayout(FCU_CONTEXT_S *pstCtx, int32_t iMountIdx, const FCU_T
     const FCU_TABLE_LAYOUT_S *pstL = pstLayout;
     FCU_MAP_PLANE_S *pstMain;
     const FCU_MAP_PLANE_S *pstSize;
+    int32_t iRet = 0;
 
     if (iMountIdx < 0 || iMountIdx >= FCU_MOUNT_IDX_NUM) {
         return FCU_ERR_PARAM;
@@ -84,11 +112,15 @@ int32_t FCU_SetTableLayout(FCU_CONTEXT_S *pstCtx, int32_t iMountIdx, const FCU_T
     if (pstMain->iStride < 1 || pstMain->iStrideC < 1 || pstMain->iStepC < 1) {
         return 0; /* never built */
     }
-    FCU_ReencodeLut(pstMain->pstLutY, pstSize->iWidth, pstSize->iHeight, pstMain->iStride, 1, pstL->iStrideY, 1);
-    FCU_ReencodeLut(pstMain->pstLutC, pstSize->iWidthC, pstSize->iHeightC, pstMain->iStrideC, pstMain->iStepC,
-                    pstL->iStrideC, pstL->iStepC);
+    if (pstSize->iHeight >= 1) {
+        const FCU_REENCODE_JOB_S stJob = {pstMain, pstSize, pstL};
+        /* The tables are changed in place: a band the executor skipped is
+         * done here, so that they index the new layout whole whatever comes
+         * back, and the layout is recorded before a fault is reported. */
+        iRet = FCU_RunBandsWhole(&pstCtx->stExec, pstSize->iHeight, 2, FCU_ReencodeBand, (void *)&stJob);
+    }
     pstMain->iStride = pstL->iStrideY;
     pstMain->iStrideC = pstL->iStrideC;
     pstMain->iStepC = pstL->iStepC;
-    return 0;
+    return iRet;
 }
