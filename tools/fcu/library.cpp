@@ -2,6 +2,9 @@
 #include "library.h"
 
 #include <memory>
+#if defined(__linux__)
+#    include <sched.h>
+#endif
 #include <thread>
 
 #include "error.h"
@@ -64,7 +67,18 @@ int32_t ThreadCount()
 
 int32_t DefaultThreads()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
+    // The cores this process may run on: under taskset or a container's CPU
+    // set that is fewer than the machine has, and a pool wider than them
+    // would have its threads wait for each other's cores.
+    unsigned cores = 0;
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    if (cores < 1)
+        cores = std::thread::hardware_concurrency();
     if (cores < 1)
         return 1;
     return cores > FCU_EXEC_THREADS_MAX ? FCU_EXEC_THREADS_MAX : static_cast<int32_t>(cores);
