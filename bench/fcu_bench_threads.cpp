@@ -1,10 +1,15 @@
 /*
  * One frame on several threads: the views and the table builds with the
  * handle's executor set to a std::thread pool of 2, 4 or 8 threads, beside
- * the same call with no executor, in one loop. Each iteration times the
- * single-threaded call and the banded one back to back, so that both see the
- * same machine; the reported time is the banded call's, `t1_us` the
- * single-threaded one's and `speedup` their ratio.
+ * the same call with no executor, in one loop. Each iteration times a run
+ * of four single-threaded calls and a run of four banded ones back to back
+ * (the order alternating), so that both see the same machine; the reported
+ * time is the banded call's mean, `t1_us` the single-threaded one's and
+ * `speedup` their ratio: calls one after another, as a video stream makes
+ * them. `speedup_first` is the ratio for the first banded call of each run
+ * alone: the pool's threads have slept through the single-threaded run
+ * (they spin for 200 us only) and their cores come back cold, which is
+ * what a caller with long pauses between calls sees.
  *
  *   Threads/<what>/<cfg>/<threads>
  *     pano360, pano180, lookup     table views through QmAlgo_FCU_Process
@@ -40,6 +45,8 @@ struct Cfg {
 };
 const Cfg kCfgs[] = {{"1080x1080", 1080}, {"2992x2992", 2992}};
 const int32_t kThreads[] = {1, 2, 4, 8};
+/* Calls in a run of one kind (see BenchThreads). */
+constexpr int32_t kRun = 4;
 
 fcu::ThreadPool *PoolOf(int32_t iThreads)
 {
@@ -217,22 +224,31 @@ void BenchThreads(benchmark::State &state, int32_t iCfg, int32_t iWhat, int32_t 
     Seconds(&stW, iThreads, &iRet);
     double d64One = 0.0;
     double d64Many = 0.0;
+    double d64First = 0.0;
     int64_t i64N = 0;
     for (auto _ : state) {
-        /* Alternate the order so that neither call always follows the other. */
-        double d64A;
-        double d64B;
-        if (i64N & 1) {
-            d64B = Seconds(&stW, iThreads, &iRet);
-            d64A = Seconds(&stW, 1, &iRet);
-        } else {
-            d64A = Seconds(&stW, 1, &iRet);
-            d64B = Seconds(&stW, iThreads, &iRet);
+        /* A run of single-threaded calls and a run of banded ones, the order
+         * alternating so that neither run always follows the other. */
+        double d64A = 0.0;
+        double d64B = 0.0;
+        double d64B0 = 0.0;
+        for (int32_t iPass = 0; iPass < 2; iPass++) {
+            const bool bBanded = (iPass == 1) != ((i64N & 1) != 0);
+            for (int32_t k = 0; k < kRun; k++) {
+                const double d64T = Seconds(&stW, bBanded ? iThreads : 1, &iRet);
+                if (bBanded) {
+                    d64B += d64T;
+                    d64B0 = k == 0 ? d64T : d64B0;
+                } else {
+                    d64A += d64T;
+                }
+            }
         }
-        d64One += d64A;
-        d64Many += d64B;
+        d64One += d64A / kRun;
+        d64Many += d64B / kRun;
+        d64First += d64B0;
         i64N++;
-        state.SetIterationTime(d64B);
+        state.SetIterationTime(d64B / kRun);
     }
     QmAlgo_FCU_SetExecutor(stW.pstSetup->pvHandle, nullptr, nullptr, 1);
     if (iRet != 0) {
@@ -241,6 +257,7 @@ void BenchThreads(benchmark::State &state, int32_t iCfg, int32_t iWhat, int32_t 
     }
     state.counters["t1_us"] = benchmark::Counter(1e6 * d64One / static_cast<double>(i64N));
     state.counters["speedup"] = benchmark::Counter(d64Many > 0.0 ? d64One / d64Many : 0.0);
+    state.counters["speedup_first"] = benchmark::Counter(d64First > 0.0 ? d64One / d64First : 0.0);
 }
 
 int RegisterAll()
