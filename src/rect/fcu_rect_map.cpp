@@ -7,10 +7,13 @@
  * The exact transform runs on a grid of nodes every FCU_RECT_GRID view
  * pixels; the pixels between take the bilinear blend of their four nodes.
  * The map from the view to the fisheye is smooth wherever the lens sees,
- * and its curvature is small at view scale: at a 120-degree field of a
- * 1280-pixel view the blend departs from the exact position by under
- * 0.01 pixel, far below the 1/8 pixel of an entry, and the build costs a
- * sixty-fourth of the exact transform.
+ * so the blend stays close to the exact position, and the build costs a
+ * sixty-fourth of the exact transform. How close falls with the view's
+ * width (the grid is fixed in view pixels, the curvature is not): at a
+ * 100-degree field, measured in view pixels within 82 degrees of the
+ * axis, 0.034 pixel for an equidistant lens in a 1280-pixel view and 0.27
+ * in a 160-pixel one; an orthographic lens, whose rim compresses most,
+ * 0.21 and 1.48. A grid that narrows for small views would bound it.
  */
 #include "rect/fcu_rect_view.h"
 
