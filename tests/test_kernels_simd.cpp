@@ -65,6 +65,8 @@ TEST(SimdKernels, EveryTargetIsReported)
     for (const FCU_KERNELS_S &st : v) {
         EXPECT_NE(&FCU_SampleRowBilinearQ3_C, st.pfnSampleRowBilinearQ3) << st.pcTarget;
         EXPECT_NE(&FCU_SampleRowBilinear_C, st.pfnSampleRowBilinear) << st.pcTarget;
+        EXPECT_NE(&FCU_SampleRowBilinearQ3_C, st.pfnSampleRowBilinearQ3Any) << st.pcTarget;
+        EXPECT_NE(&FCU_SampleRowBilinear_C, st.pfnSampleRowBilinearAny) << st.pcTarget;
         EXPECT_NE(&FCU_ResizeRowV_C, st.pfnResizeRowV) << st.pcTarget;
         EXPECT_NE(&FCU_ResizeRowV16_C, st.pfnResizeRowV16) << st.pcTarget;
         EXPECT_NE(&FCU_ResizeRowV16x2_C, st.pfnResizeRowV16x2) << st.pcTarget;
@@ -133,8 +135,14 @@ uint16_t Subpix(double d)
     return static_cast<uint16_t>(d < 0 ? 0 : d > 65535 ? 65535 : d);
 }
 
+// The plane layouts a sampler serves: packed, padded rows (a stride above
+// the width), and one of the interleaved chroma planes of an NV12 frame
+// (step 2, U at the block's first byte, V at its second).
+enum class Layout { kPacked, kPadded, kInterleavedU, kInterleavedV };
+
 struct SampleCase {
     bool bStretched;
+    Layout eLayout;
 };
 
 class SimdSampling : public ::testing::TestWithParam<SampleCase> {};
@@ -142,24 +150,36 @@ class SimdSampling : public ::testing::TestWithParam<SampleCase> {};
 TEST_P(SimdSampling, MatchesThePortableKernel)
 {
     const bool bStretched = GetParam().bStretched;
-    std::mt19937 rng(bStretched ? 77 : 78);
+    const Layout eLayout = GetParam().eLayout;
+    std::mt19937 rng((bStretched ? 77 : 78) + 10 * static_cast<int>(eLayout));
     for (const FCU_KERNELS_S &st : SimdTargets()) {
-        const FCU_SAMPLE_ROW_PFN pfnSimd = bStretched ? st.pfnSampleRowBilinear : st.pfnSampleRowBilinearQ3;
+        const bool bPacked = eLayout == Layout::kPacked;
+        const FCU_SAMPLE_ROW_PFN pfnSimd =
+            bStretched ? (bPacked ? st.pfnSampleRowBilinear : st.pfnSampleRowBilinearAny)
+                       : (bPacked ? st.pfnSampleRowBilinearQ3 : st.pfnSampleRowBilinearQ3Any);
         const FCU_SAMPLE_ROW_PFN pfnRef = bStretched ? FCU_SampleRowBilinear_C : FCU_SampleRowBilinearQ3_C;
         for (int32_t n : Widths()) {
             // Tiny planes (1 x 1 up) as well as ordinary ones.
-            const int32_t iStride = 1 + static_cast<int32_t>(rng() % (n % 4 == 0 ? 4 : 400));
+            const int32_t iWidth = 1 + static_cast<int32_t>(rng() % (n % 4 == 0 ? 4 : 400));
             const int32_t iRows = 1 + static_cast<int32_t>(rng() % (n % 5 == 0 ? 4 : 300));
-            const std::vector<uint8_t> plane = RandomPlane(rng, static_cast<size_t>(iStride) * iRows);
-            FCU_SAMPLE_PLANE_S stPlane = {plane.data(),
+            const int32_t iStep = eLayout == Layout::kInterleavedU || eLayout == Layout::kInterleavedV ? 2 : 1;
+            const int32_t iStride =
+                iWidth * iStep + (bPacked ? 0 : static_cast<int32_t>(rng() % (n % 2 == 0 ? 3 : 40)));
+            // The block ends at the plane's last sample: a read past it is
+            // outside the allocation.
+            const size_t uFirst = eLayout == Layout::kInterleavedV ? 1 : 0;
+            const size_t uBytes =
+                uFirst + static_cast<size_t>(iStride) * (iRows - 1) + static_cast<size_t>(iWidth - 1) * iStep + 1;
+            const std::vector<uint8_t> plane = RandomPlane(rng, uBytes);
+            FCU_SAMPLE_PLANE_S stPlane = {plane.data() + uFirst,
                                           iStride,
                                           iRows,
                                           static_cast<int32_t>(rng() % 3),
                                           1.0f,
                                           1.0f,
                                           static_cast<float>(rng() % 3),
-                                          iStride,
-                                          1};
+                                          iWidth,
+                                          iStep};
             if (bStretched) {
                 stPlane.f32Sx = 0.5f + static_cast<float>(rng() % 1000) / 700.0f;
                 stPlane.f32Sy = 0.5f + static_cast<float>(rng() % 1000) / 700.0f;
@@ -168,14 +188,17 @@ TEST_P(SimdSampling, MatchesThePortableKernel)
             const size_t uMapSkew = rng() % 4;
             const size_t uDstSkew = rng() % 4;
             std::vector<FCU_SUBPIX_S> map(static_cast<size_t>(n) + uMapSkew);
-            // Half the rows walk smoothly, as view rows do (neighbouring
-            // pixels sample neighbouring source pixels, to the plane's edges
-            // and past them); the others jump at random.
-            const bool bSmooth = rng() % 2 == 0;
-            double dX = EdgeOrInside(rng, iStride) * 8.0, dY = EdgeOrInside(rng, iRows) * 8.0;
-            const double dStepX = (rng() % 2 ? 1.0 : -1.0) * (4.0 + rng() % 9), dStepY = (rng() % 7) - 3.0;
+            // Most rows walk smoothly, as view rows do (neighbouring pixels
+            // sample neighbouring source pixels, to the plane's edges and
+            // past them), along source rows (wall views) or down source
+            // columns (ceiling and desktop views beside the centre); the
+            // others jump at random.
+            const uint32_t uWalk = rng() % 3;
+            double dX = EdgeOrInside(rng, iWidth) * 8.0, dY = EdgeOrInside(rng, iRows) * 8.0;
+            const double dAlong = (rng() % 2 ? 1.0 : -1.0) * (4.0 + rng() % 9), dAcross = (rng() % 7) - 3.0;
+            const double dStepX = uWalk == 0 ? dAlong : dAcross, dStepY = uWalk == 0 ? dAcross : dAlong;
             for (FCU_SUBPIX_S &e : map) {
-                if (bSmooth) {
+                if (uWalk < 2) {
                     e.u16X = Subpix(dX / static_cast<double>(stPlane.f32Sx));
                     e.u16Y = Subpix(dY / static_cast<double>(stPlane.f32Sy));
                     dX += dStepX;
@@ -188,7 +211,7 @@ TEST_P(SimdSampling, MatchesThePortableKernel)
                     continue;
                 }
                 // Aim at a whole source position, then add a fraction.
-                const int32_t xi = EdgeOrInside(rng, iStride);
+                const int32_t xi = EdgeOrInside(rng, iWidth);
                 const int32_t yi = EdgeOrInside(rng, iRows) - stPlane.iRow0;
                 e.u16X = Subpix((xi - static_cast<double>(stPlane.f32Ox)) * 8.0 / static_cast<double>(stPlane.f32Sx) +
                                 rng() % 8);
@@ -199,7 +222,8 @@ TEST_P(SimdSampling, MatchesThePortableKernel)
             pfnRef(&stPlane, map.data() + uMapSkew, ref.data() + uDstSkew, n);
             pfnSimd(&stPlane, map.data() + uMapSkew, out.data() + uDstSkew, n);
             ASSERT_EQ(0, std::memcmp(ref.data(), out.data(), ref.size()))
-                << st.pcTarget << " width " << n << " plane " << iStride << "x" << iRows;
+                << st.pcTarget << " width " << n << " plane " << iWidth << "x" << iRows << " stride " << iStride
+                << " step " << iStep << " walk " << uWalk;
         }
     }
 }
@@ -272,10 +296,20 @@ TEST(SimdKernels, ScalerPassesMatchThePortableKernels)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, SimdSampling, ::testing::Values(SampleCase{false}, SampleCase{true}),
-                         [](const ::testing::TestParamInfo<SampleCase> &i) {
-                             return std::string(i.param.bStretched ? "Float" : "Q3");
-                         });
+std::string SampleCaseName(const ::testing::TestParamInfo<SampleCase> &stInfo)
+{
+    static const char *const s_apcLayout[] = {"Packed", "Padded", "InterleavedU", "InterleavedV"};
+    return std::string(stInfo.param.bStretched ? "Float" : "Q3") + s_apcLayout[static_cast<int>(stInfo.param.eLayout)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, SimdSampling,
+                         ::testing::Values(SampleCase{false, Layout::kPacked}, SampleCase{true, Layout::kPacked},
+                                           SampleCase{false, Layout::kPadded}, SampleCase{true, Layout::kPadded},
+                                           SampleCase{false, Layout::kInterleavedU},
+                                           SampleCase{true, Layout::kInterleavedU},
+                                           SampleCase{false, Layout::kInterleavedV},
+                                           SampleCase{true, Layout::kInterleavedV}),
+                         SampleCaseName);
 
 #endif // FCU_HAVE_HWY
 

@@ -1,24 +1,13 @@
 /*
- * The vector row kernels: the two bilinear samplers of the PTZ views and the
- * scaler's passes. Highway compiles this file once per target
- * (foreach_target.h); FCU_HwyKernelsFor puts one target's kernels in a table.
+ * The vector row kernels of the scaler's passes, and FCU_HwyKernelsFor,
+ * which puts one target's vector kernels (these, the bilinear samplers of
+ * fcu_bilinear_hwy.cpp and the PTZ builders' rows of fcu_ptz_build_hwy.cpp)
+ * in a table. Highway compiles this file once per target (foreach_target.h).
  *
- * Every kernel walks its row in whole vectors. A vector whose work might
- * read outside the plane, or that the vector form cannot do exactly, goes to
- * the portable kernel as a group, and so does the tail of the row (fewer
- * pixels than one vector): the vector code sees only full vectors of pixels
- * it can do exactly.
- *
- * The samplers read a 2 x 2 neighbourhood per lane, from 16-byte windows of
- * source rows where a block's lanes read close together, else with 32-bit
- * gathers that never pass the plane: the upper row's word starts at p00 (a
- * row below exists), the lower row's ends at p11 (read from p11 - 3, which
- * the interior test keeps inside the plane).
- *
- * The float sampler does the portable kernel's float operations, one
- * multiply and one add each (never a fused multiply-add: the file is built
- * with -ffp-contract=off like every other), in the same order, and truncates
- * the same way, so each lane rounds exactly as the portable code does.
+ * Every kernel walks its row in whole vectors. A vector whose work the
+ * vector form cannot do exactly goes to the portable kernel, and so does the
+ * tail of the row (fewer pixels than one vector): the vector code sees only
+ * full vectors of pixels it can do exactly.
  */
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "kernels/fcu_kernels_hwy.cpp"
@@ -28,33 +17,14 @@
 
 #include "kernels/fcu_kernels_hwy.h"
 
-#ifndef HWY_MAX_LANES_I32
-#    define HWY_MAX_LANES_I32 64 /* 2048-bit vectors at most */
-#endif
-
 HWY_BEFORE_NAMESPACE();
 namespace fcu {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 using DI = hn::ScalableTag<int32_t>;
-using DU = hn::RebindToUnsigned<DI>;
-using DF = hn::RebindToFloat<DI>;
 using D8 = hn::Rebind<uint8_t, DI>;
 using VI = hn::Vec<DI>;
-using VU = hn::Vec<DU>;
-using VF = hn::Vec<DF>;
-
-/* The 32-bit words whose top bytes are pu8Base[k] for the lanes k of viEnd
- * (each k >= 3). */
-HWY_INLINE VU GatherEnding(const uint8_t *pu8Base, VI viEnd)
-{
-    const DI di;
-    const DU du;
-    const int32_t *piBase = reinterpret_cast<const int32_t *>(pu8Base);
-
-    return hn::BitCast(du, hn::GatherOffset(di, piBase, hn::Sub(viEnd, hn::Set(di, 3))));
-}
 
 HWY_INLINE void StoreBytes(VI viValue, uint8_t *pu8Dst)
 {
@@ -62,36 +32,6 @@ HWY_INLINE void StoreBytes(VI viValue, uint8_t *pu8Dst)
 
     /* Every lane holds 0..255: the saturating narrowing keeps it as it is. */
     hn::StoreU(hn::DemoteTo(d8, viValue), d8, pu8Dst);
-}
-
-/* Whether a row's positions are all at or right of and below the plane's
- * origin and small enough that no lane's row sum wraps: then a group's
- * neighbourhoods lie inside the plane exactly when xi < stride - 1 and
- * row < rows - 1, two compares. Other rows go to the portable kernel. */
-HWY_INLINE bool RowIsOrdinary(const FCU_SAMPLE_PLANE_S *pstPlane)
-{
-    /* 65535 / 8 * 16384 < 2^27: every position of such a row converts
-     * exactly, and 2^27 plus a row offset below 2^30 stays below 2^31. */
-    return pstPlane->f32Sx > 0.0f && pstPlane->f32Sx < 16384.0f && pstPlane->f32Sy > 0.0f &&
-           pstPlane->f32Sy < 16384.0f && pstPlane->f32Ox >= 0.0f && pstPlane->f32Ox < 1073741824.0f &&
-           pstPlane->iRow0 >= 0 && pstPlane->iRow0 < (1 << 30) && pstPlane->iStride >= 2 && pstPlane->iRows >= 2;
-}
-
-/* The upper-left byte offsets of a group's neighbourhoods at whole
- * positions (xi, yi) of an ordinary row, or false when any 2 x 2 block
- * leaves the plane. */
-HWY_INLINE bool InteriorOffsets(const FCU_SAMPLE_PLANE_S *pstPlane, VI viXi, VI viYi, VI *pviOff, VI *pviRow)
-{
-    const DI di;
-    const VI viRow = hn::Add(viYi, hn::Set(di, pstPlane->iRow0));
-
-    if (!hn::AllTrue(di, hn::And(hn::Lt(viXi, hn::Set(di, pstPlane->iStride - 1)),
-                                 hn::Lt(viRow, hn::Set(di, pstPlane->iRows - 1))))) {
-        return false;
-    }
-    *pviOff = hn::Add(hn::Mul(viRow, hn::Set(di, pstPlane->iStride)), viXi);
-    *pviRow = viRow;
-    return true;
 }
 
 /* Byte shuffles work within 16-byte blocks: kernels that shuffle source
@@ -128,213 +68,6 @@ HWY_INLINE hn::Vec<D8Full> LoadWindows(const uint8_t *pu8Row, const int32_t *piW
 #    endif
 }
 #endif
-
-/* The four bytes of each lane's neighbourhood, as 32-bit integers. */
-struct Quad {
-    VI p00, p01, p10, p11;
-};
-
-#if FCU_RESIZE_BLOCKS > 0
-/* The minimum of each 4-lane block, in all four of its lanes. */
-HWY_INLINE VI BlockMin(VI v)
-{
-    const VI viPairs = hn::Min(v, hn::Shuffle1032(v));
-    return hn::Min(viPairs, hn::Shuffle2301(viPairs));
-}
-#endif
-
-/* The same from 16-byte windows of source rows instead of gathers, when
- * every 4-lane block's neighbourhoods lie within 16 columns and two
- * consecutive upper rows (the usual case: neighbouring view pixels sample
- * neighbouring source pixels). Three windows per block, rows r, r + 1 and
- * r + 2 from the block's leftmost column (no further right than 16 bytes
- * before the row's end), and one byte shuffle each; r + 2 must be a row of
- * the plane. False, with nothing read, when a block does not fit. */
-HWY_INLINE bool LoadQuadWindows(const FCU_SAMPLE_PLANE_S *pstPlane, VI viXi, VI viRow, Quad *pstQ)
-{
-#if FCU_RESIZE_BLOCKS > 0
-    const DI di;
-    const D8Full d8;
-    const int32_t n = static_cast<int32_t>(hn::Lanes(di));
-    const int32_t iStride = pstPlane->iStride;
-    const VI viXMin = BlockMin(viXi);
-    const VI viRMin = BlockMin(viRow);
-    const VI viBase = hn::Min(viXMin, hn::Set(di, iStride - FCU_RESIZE_WINDOW));
-    const VI viDx = hn::Sub(viXi, viBase);
-    const VI viDr = hn::Sub(viRow, viRMin);
-    HWY_ALIGN int32_t aiBase[HWY_MAX_LANES_I32];
-    HWY_ALIGN int32_t aiRow[HWY_MAX_LANES_I32];
-    int32_t aiOff[4];
-
-    if (iStride < FCU_RESIZE_WINDOW ||
-        !hn::AllTrue(di,
-                     hn::And(hn::And(hn::Lt(viDx, hn::Set(di, FCU_RESIZE_WINDOW - 1)), hn::Lt(viDr, hn::Set(di, 2))),
-                             hn::Lt(viRMin, hn::Set(di, pstPlane->iRows - 2))))) {
-        return false;
-    }
-    hn::Store(viBase, di, aiBase);
-    hn::Store(viRMin, di, aiRow);
-    for (int32_t b = 0; b < n / 4; b++) {
-        aiOff[b] = aiRow[4 * b] * iStride + aiBase[4 * b];
-    }
-    const uint8_t *pu8 = pstPlane->pu8Plane;
-    /* Bytes dx and dx + 1 of the window into the two low bytes of each lane. */
-    const auto vIdx = hn::BitCast(d8, hn::Add(hn::Add(viDx, hn::ShiftLeft<8>(viDx)), hn::Set(di, 0x80800100)));
-    const VI viS0 = hn::BitCast(di, hn::TableLookupBytesOr0(LoadWindows(pu8, aiOff), vIdx));
-    const VI viS1 = hn::BitCast(di, hn::TableLookupBytesOr0(LoadWindows(pu8 + iStride, aiOff), vIdx));
-    const VI viS2 = hn::BitCast(di, hn::TableLookupBytesOr0(LoadWindows(pu8 + 2 * (ptrdiff_t)iStride, aiOff), vIdx));
-    const auto mLower = hn::Eq(viDr, hn::Set(di, 1));
-    const VI viTop = hn::IfThenElse(mLower, viS1, viS0);
-    const VI viBottom = hn::IfThenElse(mLower, viS2, viS1);
-    const VI viMask = hn::Set(di, 0xFF);
-    pstQ->p00 = hn::And(viTop, viMask);
-    pstQ->p01 = hn::ShiftRight<8>(viTop);
-    pstQ->p10 = hn::And(viBottom, viMask);
-    pstQ->p11 = hn::ShiftRight<8>(viBottom);
-    return true;
-#else
-    (void)pstPlane;
-    (void)viXi;
-    (void)viRow;
-    (void)pstQ;
-    return false;
-#endif
-}
-
-HWY_INLINE Quad LoadQuad(const FCU_SAMPLE_PLANE_S *pstPlane, VI viOff)
-{
-    const DI di;
-    const DU du;
-    const VU vuMask = hn::Set(du, 0xFFu);
-    const int32_t *piBase = reinterpret_cast<const int32_t *>(pstPlane->pu8Plane);
-    /* The upper row has a row below it: 4 bytes from p00 stay in the plane.
-     * The lower row may be the last, so its word ends at p11. */
-    const VU vuTop = hn::BitCast(du, hn::GatherOffset(di, piBase, viOff));
-    const VU vuBottom = GatherEnding(pstPlane->pu8Plane, hn::Add(viOff, hn::Set(di, pstPlane->iStride + 1)));
-    Quad q;
-
-    q.p00 = hn::BitCast(di, hn::And(vuTop, vuMask));
-    q.p01 = hn::BitCast(di, hn::And(hn::ShiftRight<8>(vuTop), vuMask));
-    q.p10 = hn::BitCast(di, hn::And(hn::ShiftRight<16>(vuBottom), vuMask));
-    q.p11 = hn::BitCast(di, hn::ShiftRight<24>(vuBottom));
-    return q;
-}
-
-/* The neighbourhoods of a group, from windows where they fit, else gathered. */
-HWY_INLINE Quad LoadNeighbourhoods(const FCU_SAMPLE_PLANE_S *pstPlane, VI viXi, VI viRow, VI viOff)
-{
-    Quad q;
-
-    if (LoadQuadWindows(pstPlane, viXi, viRow, &q)) {
-        return q;
-    }
-    return LoadQuad(pstPlane, viOff);
-}
-
-/* The table entries of a group: x and y in 1/8 pixel, as 32-bit integers. */
-HWY_INLINE void LoadEntries(const FCU_SUBPIX_S *pstMap, VI *pviX, VI *pviY)
-{
-    const DI di;
-    const DU du;
-    /* An entry is two 16-bit halves, x first: one 32-bit lane per entry. */
-    const VU vuEntry = hn::BitCast(du, hn::LoadU(di, reinterpret_cast<const int32_t *>(pstMap)));
-
-    *pviX = hn::BitCast(di, hn::And(vuEntry, hn::Set(du, 0xFFFFu)));
-    *pviY = hn::BitCast(di, hn::ShiftRight<16>(vuEntry));
-}
-
-/* The row walk both samplers share: fnPos turns a group's entries into
- * whole positions (and whatever fnBlend needs of them), fnBlend the
- * group's neighbourhoods into its bytes; rows and groups the vector path
- * cannot do, and the tail, go to the portable kernel. */
-template <class FnPos, class FnBlend>
-HWY_INLINE void SampleRow(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
-                          int32_t iCount, FCU_SAMPLE_ROW_PFN pfnPortable, const FnPos &fnPos, const FnBlend &fnBlend)
-{
-    const DI di;
-    const int32_t n = static_cast<int32_t>(hn::Lanes(di));
-    int32_t i = 0;
-
-    if (!RowIsOrdinary(pstPlane)) {
-        pfnPortable(pstPlane, pstMap, pu8Dst, iCount);
-        return;
-    }
-    for (; i + n <= iCount; i += n) {
-        VI viX;
-        VI viY;
-        VI viXi;
-        VI viYi;
-        VI viOff;
-        VI viRow;
-
-        LoadEntries(pstMap + i, &viX, &viY);
-        const auto stPos = fnPos(viX, viY, &viXi, &viYi);
-        if (!InteriorOffsets(pstPlane, viXi, viYi, &viOff, &viRow)) {
-            pfnPortable(pstPlane, pstMap + i, pu8Dst + i, n);
-            continue;
-        }
-        StoreBytes(fnBlend(stPos, LoadNeighbourhoods(pstPlane, viXi, viRow, viOff)), pu8Dst + i);
-    }
-    pfnPortable(pstPlane, pstMap + i, pu8Dst + i, iCount - i);
-}
-
-void SampleRowBilinearQ3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
-                         int32_t iCount)
-{
-    const DI di;
-    const VI viOx = hn::Set(di, static_cast<int32_t>(pstPlane->f32Ox));
-    const VI viSeven = hn::Set(di, 7);
-    struct Frac {
-        VI viFx, viFy;
-    };
-
-    SampleRow(
-        pstPlane, pstMap, pu8Dst, iCount, FCU_SampleRowBilinearQ3_C,
-        [&](VI viX, VI viY, VI *pviXi, VI *pviYi) {
-            *pviXi = hn::Add(hn::ShiftRight<3>(viX), viOx);
-            *pviYi = hn::ShiftRight<3>(viY);
-            return Frac{hn::And(viX, viSeven), hn::And(viY, viSeven)};
-        },
-        [&](const Frac &f, const Quad &q) {
-            const VI viTop = hn::Add(hn::Mul(hn::Sub(q.p01, q.p00), f.viFx), hn::ShiftLeft<3>(q.p00));
-            const VI viBottom = hn::Add(hn::Mul(hn::Sub(q.p11, q.p10), f.viFx), hn::ShiftLeft<3>(q.p10));
-            return hn::ShiftRight<6>(hn::Add(hn::Mul(hn::Sub(viBottom, viTop), f.viFy), hn::ShiftLeft<3>(viTop)));
-        });
-}
-
-void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst, int32_t iCount)
-{
-    const DI di;
-    const DF df;
-    const VF vfSx = hn::Set(df, pstPlane->f32Sx);
-    const VF vfSy = hn::Set(df, pstPlane->f32Sy);
-    const VF vfOx = hn::Set(df, pstPlane->f32Ox);
-    const VF vfEighth = hn::Set(df, 0.125f);
-    struct Frac {
-        VF fx, fy;
-    };
-
-    SampleRow(
-        pstPlane, pstMap, pu8Dst, iCount, FCU_SampleRowBilinear_C,
-        [&](VI viX, VI viY, VI *pviXi, VI *pviYi) {
-            const VF x = hn::Add(hn::Mul(hn::Mul(hn::ConvertTo(df, viX), vfSx), vfEighth), vfOx);
-            const VF y = hn::Mul(hn::Mul(hn::ConvertTo(df, viY), vfSy), vfEighth);
-            /* Truncation toward zero, as the portable kernel's; positions of
-             * an ordinary row are not negative and convert exactly. */
-            *pviXi = hn::ConvertTo(di, x);
-            *pviYi = hn::ConvertTo(di, y);
-            return Frac{hn::Sub(x, hn::ConvertTo(df, *pviXi)), hn::Sub(y, hn::ConvertTo(df, *pviYi))};
-        },
-        [&](const Frac &f, const Quad &q) {
-            const VF p00 = hn::ConvertTo(df, q.p00);
-            const VF p01 = hn::ConvertTo(df, q.p01);
-            const VF p10 = hn::ConvertTo(df, q.p10);
-            const VF p11 = hn::ConvertTo(df, q.p11);
-            const VF vfTop = hn::Add(hn::Mul(hn::Sub(p01, p00), f.fx), p00);
-            const VF vfBottom = hn::Add(hn::Mul(hn::Sub(p11, p10), f.fx), p10);
-            return hn::ConvertTo(di, hn::Add(hn::Mul(hn::Sub(vfBottom, vfTop), f.fy), vfTop));
-        });
-}
 
 #if FCU_RESIZE_BLOCKS > 0
 /* p0 * w0 + p1 * w1 for a vector of columns from j: the window shuffle puts
@@ -492,8 +225,6 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace fcu {
-HWY_EXPORT(SampleRowBilinearQ3);
-HWY_EXPORT(SampleRowBilinear);
 HWY_EXPORT(ResizeRowV);
 HWY_EXPORT(ResizeRowV16);
 } // namespace fcu
@@ -561,8 +292,7 @@ int32_t FCU_HwyKernelsFor(int64_t i64Target, FCU_KERNELS_S *pstKernels)
     uIdx = hwy::Num0BitsBelowLS1Bit_Nonzero64(static_cast<uint64_t>(
         (HWY_CHOSEN_TARGET_SHIFT(i64Target) | HWY_CHOSEN_TARGET_MASK_SCALAR) & HWY_CHOSEN_TARGET_MASK_TARGETS));
 #    endif
-    pstKernels->pfnSampleRowBilinearQ3 = HWY_DISPATCH_TABLE(fcu::SampleRowBilinearQ3)[uIdx];
-    pstKernels->pfnSampleRowBilinear = HWY_DISPATCH_TABLE(fcu::SampleRowBilinear)[uIdx];
+    FCU_HwyBilinearAt(uIdx, pstKernels);
     FCU_ResizeHFor(i64Target, pstKernels);
     pstKernels->pfnResizeRowV = HWY_DISPATCH_TABLE(fcu::ResizeRowV)[uIdx];
     pstKernels->pfnResizeRowV16 = HWY_DISPATCH_TABLE(fcu::ResizeRowV16)[uIdx];

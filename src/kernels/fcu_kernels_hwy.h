@@ -24,6 +24,11 @@ int64_t FCU_HwyTargets(void);
  * run by this CPU. */
 int32_t FCU_HwyKernelsFor(int64_t i64Target, FCU_KERNELS_S *pstTable);
 
+/* The bilinear samplers (fcu_bilinear_hwy.cpp) of the target at index uIdx
+ * of Highway's dispatch tables, for packed planes and every other layout;
+ * put in by FCU_HwyKernelsFor like the builders' rows below. */
+void FCU_HwyBilinearAt(size_t uIdx, FCU_KERNELS_S *pstTable);
+
 /* The PTZ builders' rows (fcu_ptz_build_hwy.cpp) of the target at index
  * uIdx of Highway's dispatch tables, put in by FCU_HwyKernelsFor; both
  * files are compiled for the same targets, so the index is the same. */
