@@ -78,6 +78,21 @@ using VI = hn::Vec<DI>;
 using VU = hn::Vec<DU>;
 using VF = hn::Vec<DF>;
 
+#if HWY_TARGET == HWY_SCALAR
+/* One lane has no 16-bit halves: the scalar target, never chosen for the
+ * table, keeps the portable kernels. */
+void SampleRowBilinearQ3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
+                         int32_t iCount)
+{
+    FCU_SampleRowBilinearQ3_C(pstPlane, pstMap, pu8Dst, iCount);
+}
+
+void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst, int32_t iCount)
+{
+    FCU_SampleRowBilinear_C(pstPlane, pstMap, pu8Dst, iCount);
+}
+#else
+
 #ifndef HWY_MAX_LANES_I32
 #    define HWY_MAX_LANES_I32 64 /* 2048-bit vectors at most */
 #endif
@@ -174,80 +189,71 @@ HWY_INLINE VU LoadPairsScalar(const Plane &p, VI viOff)
 
 #if FCU_BILINEAR_BLOCKS > 0
 using D8Full = hn::Repartition<uint8_t, DI>;
-
-/* The 16-byte windows at pu8Row + piOff[b] of FCU_BILINEAR_BLOCKS blocks, one
- * per 16-byte block of the vector. */
-HWY_INLINE hn::Vec<D8Full> LoadWindows(const uint8_t *pu8Row, const int32_t *piOff)
-{
-    const hn::Full128<uint8_t> d128;
-#    if FCU_BILINEAR_BLOCKS == 1
-    return hn::LoadU(d128, pu8Row + piOff[0]);
-#    elif FCU_BILINEAR_BLOCKS == 2
-    const D8Full d8;
-    return hn::Combine(d8, hn::LoadU(d128, pu8Row + piOff[1]), hn::LoadU(d128, pu8Row + piOff[0]));
-#    else
-    const D8Full d8;
-    const hn::Half<D8Full> d256;
-    return hn::Combine(d8, hn::Combine(d256, hn::LoadU(d128, pu8Row + piOff[3]), hn::LoadU(d128, pu8Row + piOff[2])),
-                       hn::Combine(d256, hn::LoadU(d128, pu8Row + piOff[1]), hn::LoadU(d128, pu8Row + piOff[0])));
-#    endif
-}
-
-/* The minimum of each 4-lane block, in all four of its lanes. */
-HWY_INLINE VI BlockMin(VI v)
-{
-    const VI viPairs = hn::Min(v, hn::Shuffle1032(v));
-    return hn::Min(viPairs, hn::Shuffle2301(viPairs));
-}
 #endif
 
-/* The pairs of a group of a packed or padded plane (step 1) from 16-byte
- * windows of rows r, r + 1 and r + 2 at each 4-pixel block's leftmost
- * column (no further right than 16 bytes before the row's end), when every
- * block's neighbourhoods lie within 16 columns and two upper rows and
- * r + 2 is a row of the plane. False, with nothing read, when a block does
- * not fit. */
-HWY_INLINE bool LoadPairsWindows(const Plane &p, VI viXi, VI viRow, VU *pvuPairs)
+using VS16 = hn::Vec<DS16>;
+
+/* The group's minimum of each 16-bit half (x below, y above), in every lane. */
+HWY_INLINE VS16 GroupMin(VS16 v)
 {
-#if FCU_BILINEAR_BLOCKS > 0
+#if FCU_BILINEAR_BLOCKS == 1 || FCU_BILINEAR_BLOCKS == 2
+    const DS16 ds16;
+    const DU du;
+    VS16 vm = hn::Min(v, hn::BitCast(ds16, hn::Shuffle1032(hn::BitCast(du, v))));
+    vm = hn::Min(vm, hn::BitCast(ds16, hn::Shuffle2301(hn::BitCast(du, vm))));
+#    if FCU_BILINEAR_BLOCKS == 2
+    vm = hn::Min(vm, hn::ConcatLowerUpper(ds16, vm, vm));
+#    endif
+    return vm;
+#else
+    return v;
+#endif
+}
+
+/* The pairs of a whole group of a step-1 plane from one 16-byte window of
+ * rows r, r + 1 and r + 2 (the same window in every 16-byte block), when
+ * the group's blocks lie within 16 columns and two upper rows. vPos holds
+ * each pixel's column and row in its 16-bit halves, relative to the column
+ * and row of byte viBase; vWinBound bounds the window's left column (so
+ * that its 16 bytes end inside the row) and its upper row (so that r + 2
+ * is a row of the plane); vFactor is (1, stride). False, with nothing
+ * read, when the group does not fit, and on targets with more than two
+ * blocks per vector (a group spans more than 16 columns there). */
+HWY_INLINE bool LoadPairsGroupWindow(const Plane &p, VS16 vPos, VS16 vWinBound, VS16 vFactor, VI viBase,
+                                     VU *pvuPairs)
+{
+#if FCU_BILINEAR_BLOCKS == 1 || FCU_BILINEAR_BLOCKS == 2
     const DI di;
     const DU du;
+    const DS16 ds16;
     const D8Full d8;
-    const int32_t n = static_cast<int32_t>(hn::Lanes(di));
-    const int32_t iStride = p.iStride;
-    const VI viXMin = BlockMin(viXi);
-    const VI viRMin = BlockMin(viRow);
-    const VI viBase = hn::Min(viXMin, hn::Set(di, p.iWidth - FCU_BILINEAR_WINDOW));
-    const VI viDx = hn::Sub(viXi, viBase);
-    const VI viDr = hn::Sub(viRow, viRMin);
-    HWY_ALIGN int32_t aiBase[HWY_MAX_LANES_I32];
-    HWY_ALIGN int32_t aiRow[HWY_MAX_LANES_I32];
-    int32_t aiOff[4];
+    const VS16 vMin = GroupMin(vPos);
+    const VS16 vD = hn::Sub(vPos, vMin);
+    const VS16 vSpan = hn::BitCast(ds16, hn::Set(du, static_cast<uint32_t>(FCU_BILINEAR_WINDOW - 1) | (2u << 16)));
 
-    if (p.iWidth < FCU_BILINEAR_WINDOW ||
-        !hn::AllTrue(di, hn::And(hn::And(hn::Lt(viDx, hn::Set(di, FCU_BILINEAR_WINDOW - 1)),
-                                         hn::Lt(viDr, hn::Set(di, 2))),
-                                 hn::Lt(viRMin, hn::Set(di, p.iRowEnd - 1))))) {
+    if (!hn::AllTrue(ds16, hn::And(hn::Lt(vD, vSpan), hn::Lt(vMin, vWinBound)))) {
         return false;
     }
-    hn::Store(viBase, di, aiBase);
-    hn::Store(viRMin, di, aiRow);
-    for (int32_t b = 0; b < n / 4; b++) {
-        aiOff[b] = aiRow[4 * b] * iStride + aiBase[4 * b];
-    }
+    VI viOdd = hn::Zero(di);
+    const int32_t iOff =
+        hn::GetLane(hn::RearrangeToOddPlusEven(hn::ReorderWidenMulAccumulate(di, vMin, vFactor, viBase, viOdd), viOdd));
+    const uint8_t *pu8 = p.pu8 + iOff;
+    const VU vuDx = hn::And(hn::BitCast(du, vD), hn::Set(du, 0xFFFFu));
+    const VU vuDy = hn::ShiftRight<16>(hn::BitCast(du, vD));
     /* Bytes dx and dx + 1 of the window into the two low bytes of each lane. */
-    const auto vIdx = hn::BitCast(d8, hn::Add(hn::Add(viDx, hn::ShiftLeft<8>(viDx)), hn::Set(di, 0x80800100)));
-    const VU vuS0 = hn::BitCast(du, hn::TableLookupBytesOr0(LoadWindows(p.pu8, aiOff), vIdx));
-    const VU vuS1 = hn::BitCast(du, hn::TableLookupBytesOr0(LoadWindows(p.pu8 + iStride, aiOff), vIdx));
-    const VU vuS2 =
-        hn::BitCast(du, hn::TableLookupBytesOr0(LoadWindows(p.pu8 + 2 * (ptrdiff_t)iStride, aiOff), vIdx));
-    const auto mLower = hn::RebindMask(du, hn::Eq(viDr, hn::Set(di, 1)));
+    const auto vIdx = hn::BitCast(d8, hn::Add(hn::Add(vuDx, hn::ShiftLeft<8>(vuDx)), hn::Set(du, 0x80800100u)));
+    const VU vuS0 = hn::BitCast(du, hn::TableLookupBytesOr0(hn::LoadDup128(d8, pu8), vIdx));
+    const VU vuS1 = hn::BitCast(du, hn::TableLookupBytesOr0(hn::LoadDup128(d8, pu8 + p.iStride), vIdx));
+    const VU vuS2 = hn::BitCast(du, hn::TableLookupBytesOr0(hn::LoadDup128(d8, pu8 + 2 * (ptrdiff_t)p.iStride), vIdx));
+    const auto mLower = hn::Eq(vuDy, hn::Set(du, 1u));
     *pvuPairs = hn::Or(hn::IfThenElse(mLower, vuS1, vuS0), hn::ShiftLeft<16>(hn::IfThenElse(mLower, vuS2, vuS1)));
     return true;
 #else
     (void)p;
-    (void)viXi;
-    (void)viRow;
+    (void)vPos;
+    (void)vWinBound;
+    (void)vFactor;
+    (void)viBase;
     (void)pvuPairs;
     return false;
 #endif
@@ -273,19 +279,30 @@ HWY_INLINE void StoreBytes(VI viValue, uint8_t *pu8Dst)
     hn::StoreU(hn::DemoteTo(d8, viValue), d8, pu8Dst);
 }
 
-/* The row walk both samplers share: fnPos turns a group's entries into
- * whole positions (and whatever fnBlend needs of them), fnBlend the
- * group's pairs into its bytes; groups the vector path cannot do, and the
- * tail, go to the portable kernel. */
+/* The float sampler's walk: fnPos turns a group's entries into whole
+ * positions (and the fractions fnBlend needs), fnBlend the group's pairs
+ * into its bytes; groups the vector path cannot do, and the tail, go to
+ * the portable kernel. The group window takes the columns and table rows
+ * in 16-bit halves, planes below 32768 bytes a row and 32768 rows. */
 template <int kStep, class FnPos, class FnBlend>
 HWY_INLINE void SampleRowOf(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap,
                             uint8_t *pu8Dst, int32_t iCount, FCU_SAMPLE_ROW_PFN pfnPortable, const FnPos &fnPos,
                             const FnBlend &fnBlend)
 {
     const DI di;
+    const DU du;
+    const DS16 ds16;
     const int32_t n = static_cast<int32_t>(hn::Lanes(di));
     const VI viStride = hn::Set(di, p.iStride);
-    int32_t iSkipWindows = kStep == 1 ? 0 : iCount;
+    const bool bWindows = kStep == 1 && p.iStride < 32768 && pstPlane->iRows < 32768;
+    const int32_t iWx = p.iWidth - (FCU_BILINEAR_WINDOW - 1);
+    const int32_t iWy = p.iRowEnd - 1 - p.iRow0;
+    const auto vWinBound = hn::BitCast(ds16, hn::Set(du, static_cast<uint32_t>(iWx < 0 ? 0 : iWx) |
+                                                             (static_cast<uint32_t>(iWy < 0 ? 0 : iWy) << 16)));
+    const auto vFactor = hn::BitCast(ds16, hn::Set(du, 1u | (static_cast<uint32_t>(p.iStride) << 16)));
+    /* Only used when a group lies inside, so with iRow0 < iRows. */
+    const VI viBase = hn::Set(di, p.iRow0 < pstPlane->iRows ? p.iRow0 * p.iStride : 0);
+    int32_t iSkipWindows = bWindows ? 0 : iCount;
     int32_t i = 0;
 
     for (; i + n <= iCount; i += n) {
@@ -304,11 +321,12 @@ HWY_INLINE void SampleRowOf(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane, 
         }
         if (iSkipWindows > 0) {
             iSkipWindows--;
-        } else if (!LoadPairsWindows(p, viXi, viRow, &vuPairs)) {
-            iSkipWindows = FCU_BILINEAR_WINDOW_RETRY;
-        } else {
+        } else if (LoadPairsGroupWindow(p, hn::BitCast(ds16, hn::Or(hn::BitCast(du, viXi), hn::ShiftLeft<16>(hn::BitCast(du, viYi)))),
+                                        vWinBound, vFactor, viBase, &vuPairs)) {
             StoreBytes(fnBlend(stPos, vuPairs), pu8Dst + i);
             continue;
+        } else {
+            iSkipWindows = FCU_BILINEAR_WINDOW_RETRY;
         }
         const VI viCol = kStep == 1 ? viXi : hn::Add(viXi, viXi);
         vuPairs = LoadPairsScalar<kStep>(p, hn::Add(hn::Mul(viRow, viStride), viCol));
@@ -332,58 +350,150 @@ HWY_INLINE void SampleRow(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S
     }
 }
 
-#if HWY_TARGET == HWY_SCALAR
-/* One lane has no 16-bit halves: the scalar target, never chosen for the
- * table, keeps the portable kernels. */
-void SampleRowBilinearQ3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
-                         int32_t iCount)
+/* The horizontal step of the integer blend, (p01 - p00) * fx + p00 * 8 in
+ * the lower 16-bit half of each lane and the same of the lower row in the
+ * upper half, 0..2040 each, from a group's pairs and the weights WeightsX
+ * made of fx. x86 has a multiply-add of unsigned bytes by signed bytes
+ * into 16 bits: p00 (8 - fx) + p01 fx, the same value, in one instruction
+ * (it saturates above 32767, far above 2040). Elsewhere 16-bit lanes, whose
+ * wrap-around arithmetic is exact here. */
+#undef FCU_BILINEAR_MADDUBS
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL || HWY_TARGET == HWY_SSSE3 ||        \
+    HWY_TARGET == HWY_SSE4
+#    define FCU_BILINEAR_MADDUBS 1
+#else
+#    define FCU_BILINEAR_MADDUBS 0
+#endif
+
+HWY_INLINE VU WeightsX(VU vuFx)
 {
-    FCU_SampleRowBilinearQ3_C(pstPlane, pstMap, pu8Dst, iCount);
+    const DU du;
+#if FCU_BILINEAR_MADDUBS
+    /* The bytes 8 - fx, fx, 8 - fx, fx. */
+    return hn::Add(hn::Mul(vuFx, hn::Set(du, 0x00FF00FFu)), hn::Set(du, 0x00080008u));
+#else
+    /* fx in both 16-bit halves. */
+    (void)du;
+    return hn::Or(vuFx, hn::ShiftLeft<16>(vuFx));
+#endif
 }
 
-void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst, int32_t iCount)
+HWY_INLINE VU HorizontalStep(VU vuPairs, VU vuWx)
 {
-    FCU_SampleRowBilinear_C(pstPlane, pstMap, pu8Dst, iCount);
-}
+    const DU du;
+#if FCU_BILINEAR_MADDUBS
+#    if HWY_TARGET == HWY_AVX2
+    return VU{_mm256_maddubs_epi16(vuPairs.raw, vuWx.raw)};
+#    elif HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    return VU{_mm512_maddubs_epi16(vuPairs.raw, vuWx.raw)};
+#    else
+    return VU{_mm_maddubs_epi16(vuPairs.raw, vuWx.raw)};
+#    endif
+    (void)du;
 #else
-void SampleRowBilinearQ3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
-                         int32_t iCount)
+    const D16 d16;
+    const auto vP = hn::BitCast(d16, vuPairs);
+    const auto vLeft = hn::And(vP, hn::Set(d16, uint16_t{0xFF}));
+    const auto vRight = hn::ShiftRight<8>(vP);
+    return hn::BitCast(
+        du, hn::Add(hn::Mul(hn::Sub(vRight, vLeft), hn::BitCast(d16, vuWx)), hn::ShiftLeft<3>(vLeft)));
+#endif
+}
+
+/* The integer blend of a group: the horizontal step, then t (8 - fy) + b fy
+ * == (b - t) * fy + 8 t by one multiply-add of 16-bit pairs with the
+ * weights (8 - fy, fy), then the division by 64. */
+HWY_INLINE VI BlendQ3(VU vuPairs, VU vuWx, VU vuWy)
+{
+    const DI di;
+    const DS16 ds16;
+    VI viOdd = hn::Zero(di);
+    const VI viSum = hn::ReorderWidenMulAccumulate(di, hn::BitCast(ds16, HorizontalStep(vuPairs, vuWx)),
+                                                   hn::BitCast(ds16, vuWy), hn::Zero(di), viOdd);
+    return hn::ShiftRight<6>(hn::RearrangeToOddPlusEven(viSum, viOdd));
+}
+
+/* The integer sampler's walk. An entry's whole position (x >> 3, y >> 3)
+ * stays in its two 16-bit halves (both below 8192): one compare of the
+ * halves tests a group against the plane, and one multiply-add of 16-bit
+ * pairs with (step, stride) gives its byte offsets. */
+template <int kStep>
+HWY_INLINE void SampleRowQ3Of(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap,
+                              uint8_t *pu8Dst, int32_t iCount, int32_t iOx)
 {
     const DI di;
     const DU du;
     const D16 d16;
     const DS16 ds16;
-    const VI viOx = hn::Set(di, static_cast<int32_t>(pstPlane->f32Ox));
-    const VI viSeven = hn::Set(di, 7);
-    /* Per pixel the 16-bit weights (fx, fx) of the horizontal step and
-     * (8 - fy, fy) of the vertical one. */
-    struct Weights {
-        VU vuFx, vuWy;
-    };
+    const int32_t n = static_cast<int32_t>(hn::Lanes(di));
+    /* A block lies inside the plane when x >> 3 < iColEnd - ox and
+     * y >> 3 < iRowEnd - row0; bounds of 8192 admit every position. */
+    const int32_t iBx = p.iColEnd - iOx < 8192 ? p.iColEnd - iOx : 8192;
+    const int32_t iBy = p.iRowEnd - p.iRow0 < 8192 ? p.iRowEnd - p.iRow0 : 8192;
+    int32_t iSkipWindows = kStep == 1 ? 0 : iCount;
+    int32_t i = 0;
 
-    SampleRow(
-        pstPlane, pstMap, pu8Dst, iCount, FCU_SampleRowBilinearQ3_C,
-        [&](VI viX, VI viY, VI *pviXi, VI *pviYi) {
-            const VU vuFx = hn::BitCast(du, hn::And(viX, viSeven));
-            const VU vuFy = hn::BitCast(du, hn::And(viY, viSeven));
-            *pviXi = hn::Add(hn::ShiftRight<3>(viX), viOx);
-            *pviYi = hn::ShiftRight<3>(viY);
-            return Weights{hn::Or(vuFx, hn::ShiftLeft<16>(vuFx)),
-                           hn::Add(hn::Sub(hn::ShiftLeft<16>(vuFy), vuFy), hn::Set(du, 8u))};
-        },
-        [&](const Weights &w, VU vuPairs) {
-            const auto vP = hn::BitCast(d16, vuPairs);
-            const auto vLeft = hn::And(vP, hn::Set(d16, uint16_t{0xFF}));
-            const auto vRight = hn::ShiftRight<8>(vP);
-            /* (p01 - p00) * fx + p00 * 8 below, the same of the lower row
-             * above; 0..2040, so 16-bit wrap-around arithmetic is exact. */
-            const auto vRows =
-                hn::Add(hn::Mul(hn::Sub(vRight, vLeft), hn::BitCast(d16, w.vuFx)), hn::ShiftLeft<3>(vLeft));
-            VI viOdd = hn::Zero(di);
-            const VI viSum = hn::ReorderWidenMulAccumulate(di, hn::BitCast(ds16, vRows), hn::BitCast(ds16, w.vuWy),
-                                                           hn::Zero(di), viOdd);
-            return hn::ShiftRight<6>(hn::RearrangeToOddPlusEven(viSum, viOdd));
-        });
+    if (iBx <= 0 || iBy <= 0 || p.iStride >= 32768) {
+        /* No block inside the plane, or a stride beyond a 16-bit factor. */
+        FCU_SampleRowBilinearQ3_C(pstPlane, pstMap, pu8Dst, iCount);
+        return;
+    }
+    const auto vBound = hn::BitCast(ds16, hn::Set(du, static_cast<uint32_t>(iBx) | (static_cast<uint32_t>(iBy) << 16)));
+    const auto vFactor =
+        hn::BitCast(ds16, hn::Set(du, static_cast<uint32_t>(kStep) | (static_cast<uint32_t>(p.iStride) << 16)));
+    /* Below iRows * iStride < 2^31: the origin row and column are inside. */
+    const VI viBase = hn::Set(di, p.iRow0 * p.iStride + iOx * kStep);
+    const VU vuLow = hn::Set(du, 0xFFFFu);
+    /* A window's left column at most iWidth - 16, its upper row at most
+     * iRows - 3. */
+    const int32_t iWx = p.iWidth - (FCU_BILINEAR_WINDOW - 1) - iOx;
+    const int32_t iWy = p.iRowEnd - 1 - p.iRow0;
+    const auto vWinBound = hn::BitCast(
+        ds16, hn::Set(du, static_cast<uint32_t>(iWx < 0 ? 0 : iWx > 8192 ? 8192 : iWx) |
+                              (static_cast<uint32_t>(iWy < 0 ? 0 : iWy > 8192 ? 8192 : iWy) << 16)));
+
+    for (; i + n <= iCount; i += n) {
+        const VU vuE = hn::LoadU(du, reinterpret_cast<const uint32_t *>(pstMap + i));
+        const auto vPos = hn::BitCast(ds16, hn::ShiftRight<3>(hn::BitCast(d16, vuE)));
+        VU vuPairs;
+
+        if (!hn::AllTrue(ds16, hn::Lt(vPos, vBound))) {
+            FCU_SampleRowBilinearQ3_C(pstPlane, pstMap + i, pu8Dst + i, n);
+            continue;
+        }
+        const VU vuF = hn::And(vuE, hn::Set(du, 0x00070007u));
+        const VU vuFx = hn::And(vuF, vuLow);
+        const VU vuFy = hn::ShiftRight<16>(vuF);
+        const VU vuWx = WeightsX(vuFx);
+        const VU vuWy = hn::Add(hn::Sub(hn::ShiftLeft<16>(vuFy), vuFy), hn::Set(du, 8u));
+        if (iSkipWindows > 0) {
+            iSkipWindows--;
+        } else if (LoadPairsGroupWindow(p, vPos, vWinBound, vFactor, viBase, &vuPairs)) {
+            StoreBytes(BlendQ3(vuPairs, vuWx, vuWy), pu8Dst + i);
+            continue;
+        } else {
+            iSkipWindows = FCU_BILINEAR_WINDOW_RETRY;
+        }
+        VI viOdd = hn::Zero(di);
+        const VI viOff = hn::RearrangeToOddPlusEven(hn::ReorderWidenMulAccumulate(di, vPos, vFactor, viBase, viOdd), viOdd);
+        StoreBytes(BlendQ3(LoadPairsScalar<kStep>(p, viOff), vuWx, vuWy), pu8Dst + i);
+    }
+    FCU_SampleRowBilinearQ3_C(pstPlane, pstMap + i, pu8Dst + i, iCount - i);
+}
+
+void SampleRowBilinearQ3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
+                         int32_t iCount)
+{
+    const int32_t iOx = static_cast<int32_t>(pstPlane->f32Ox);
+    Plane p;
+
+    if (!PlaneOf(pstPlane, &p)) {
+        FCU_SampleRowBilinearQ3_C(pstPlane, pstMap, pu8Dst, iCount);
+    } else if (p.iStep == 1) {
+        SampleRowQ3Of<1>(p, pstPlane, pstMap, pu8Dst, iCount, iOx);
+    } else {
+        SampleRowQ3Of<2>(p, pstPlane, pstMap, pu8Dst, iCount, iOx);
+    }
 }
 
 void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst, int32_t iCount)
