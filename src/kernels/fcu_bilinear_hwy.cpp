@@ -275,8 +275,11 @@ HWY_INLINE void StoreBytes(VI viValue, uint8_t *pu8Dst)
 {
     const D8 d8;
 
-    /* Every lane holds 0..255: the saturating narrowing keeps it as it is. */
-    hn::StoreU(hn::DemoteTo(d8, viValue), d8, pu8Dst);
+    const hn::Rebind<int16_t, DI> d16;
+
+    /* Every lane holds 0..255: the saturating narrowings keep it as it is
+     * (through signed 16 bits: one pack each, no clamp of its own). */
+    hn::StoreU(hn::DemoteTo(d8, hn::DemoteTo(d16, viValue)), d8, pu8Dst);
 }
 
 /* The float sampler's walk: fnPos turns a group's entries into whole
