@@ -499,6 +499,24 @@ void SampleRowBilinearQ3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S 
     }
 }
 
+/* Truncation toward zero of values that fit int32 (positions of an
+ * addressable row, blended bytes): the conversion instruction itself. Highway's
+ * ConvertTo also fixes up values beyond int32, four more instructions per
+ * conversion on x86 that can never change these lanes. */
+HWY_INLINE VI TruncToInt(VF v)
+{
+#if HWY_TARGET == HWY_AVX2
+    return VI{_mm256_cvttps_epi32(v.raw)};
+#elif HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    return VI{_mm512_cvttps_epi32(v.raw)};
+#elif HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4
+    return VI{_mm_cvttps_epi32(v.raw)};
+#else
+    const DI di;
+    return hn::ConvertTo(di, v);
+#endif
+}
+
 void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst, int32_t iCount)
 {
     const DI di;
@@ -519,8 +537,8 @@ void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *p
             const VF y = hn::Mul(hn::Mul(hn::ConvertTo(df, viY), vfSy), vfEighth);
             /* Truncation toward zero, as the portable kernel's; positions of
              * an addressable row are not negative and convert exactly. */
-            *pviXi = hn::ConvertTo(di, x);
-            *pviYi = hn::ConvertTo(di, y);
+            *pviXi = TruncToInt(x);
+            *pviYi = TruncToInt(y);
             return Frac{hn::Sub(x, hn::ConvertTo(df, *pviXi)), hn::Sub(y, hn::ConvertTo(df, *pviYi))};
         },
         [&](const Frac &f, VU vuPairs) {
@@ -531,7 +549,7 @@ void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *p
             const VF p11 = hn::ConvertTo(df, hn::BitCast(di, hn::ShiftRight<24>(vuPairs)));
             const VF vfTop = hn::Add(hn::Mul(hn::Sub(p01, p00), f.fx), p00);
             const VF vfBottom = hn::Add(hn::Mul(hn::Sub(p11, p10), f.fx), p10);
-            return hn::ConvertTo(di, hn::Add(hn::Mul(hn::Sub(vfBottom, vfTop), f.fy), vfTop));
+            return TruncToInt(hn::Add(hn::Mul(hn::Sub(vfBottom, vfTop), f.fy), vfTop));
         });
 }
 
