@@ -158,12 +158,14 @@ HWY_INLINE VU LoadPairsScalar(const Plane &p, VI viOff)
     const int32_t n = static_cast<int32_t>(hn::Lanes(di));
     const uint8_t *pu8 = p.pu8;
     const ptrdiff_t iStride = p.iStride;
-    HWY_ALIGN int32_t aiOff[HWY_MAX_LANES_I32];
+    HWY_ALIGN uint32_t au32Off[HWY_MAX_LANES_I32];
     HWY_ALIGN uint32_t au32Pair[HWY_MAX_LANES_I32];
 
-    hn::Store(viOff, di, aiOff);
+    /* Offsets inside the plane are not negative: as unsigned they index
+     * without a sign extension. */
+    hn::Store(hn::BitCast(du, viOff), du, au32Off);
     for (int32_t k = 0; k < n; k++) {
-        const uint8_t *pu8At = pu8 + aiOff[k];
+        const uint8_t *pu8At = pu8 + au32Off[k];
         if (kStep == 1) {
             au32Pair[k] = FCU_LoadPair1(pu8At) | (FCU_LoadPair1(pu8At + iStride) << 16);
         } else {
