@@ -423,8 +423,8 @@ HWY_INLINE VI BlendQ3(VU vuPairs, VU vuWx, VU vuWy)
  * halves tests a group against the plane, and one multiply-add of 16-bit
  * pairs with (step, stride) gives its byte offsets. */
 template <int kStep>
-HWY_INLINE void SampleRowQ3Of(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap,
-                              uint8_t *pu8Dst, int32_t iCount, int32_t iOx)
+HWY_NOINLINE int32_t SampleRunQ3(const Plane &p, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst, int32_t i,
+                                 int32_t iCount, int32_t iOx, int32_t *piSkipWindows)
 {
     const DI di;
     const DU du;
@@ -435,14 +435,8 @@ HWY_INLINE void SampleRowQ3Of(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane
      * y >> 3 < iRowEnd - row0; bounds of 8192 admit every position. */
     const int32_t iBx = p.iColEnd - iOx < 8192 ? p.iColEnd - iOx : 8192;
     const int32_t iBy = p.iRowEnd - p.iRow0 < 8192 ? p.iRowEnd - p.iRow0 : 8192;
-    int32_t iSkipWindows = kStep == 1 ? 0 : iCount;
-    int32_t i = 0;
+    int32_t iSkipWindows = *piSkipWindows;
 
-    if (iBx <= 0 || iBy <= 0 || p.iStride >= 32768) {
-        /* No block inside the plane, or a stride beyond a 16-bit factor. */
-        FCU_SampleRowBilinearQ3_C(pstPlane, pstMap, pu8Dst, iCount);
-        return;
-    }
     const auto vBound = hn::BitCast(ds16, hn::Set(du, static_cast<uint32_t>(iBx) | (static_cast<uint32_t>(iBy) << 16)));
     const auto vFactor =
         hn::BitCast(ds16, hn::Set(du, static_cast<uint32_t>(kStep) | (static_cast<uint32_t>(p.iStride) << 16)));
@@ -463,8 +457,7 @@ HWY_INLINE void SampleRowQ3Of(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane
         VU vuPairs;
 
         if (!hn::AllTrue(ds16, hn::Lt(vPos, vBound))) {
-            FCU_SampleRowBilinearQ3_C(pstPlane, pstMap + i, pu8Dst + i, n);
-            continue;
+            break;
         }
         const VU vuF = hn::And(vuE, hn::Set(du, 0x00070007u));
         const VU vuFx = hn::And(vuF, vuLow);
@@ -482,6 +475,31 @@ HWY_INLINE void SampleRowQ3Of(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane
         VI viOdd = hn::Zero(di);
         const VI viOff = hn::RearrangeToOddPlusEven(hn::ReorderWidenMulAccumulate(di, vPos, vFactor, viBase, viOdd), viOdd);
         StoreBytes(BlendQ3(LoadPairsScalar<kStep>(p, viOff), vuWx, vuWy), pu8Dst + i);
+    }
+    *piSkipWindows = iSkipWindows;
+    return i;
+}
+
+/* Runs of vector groups and the portable kernel between them, as the float
+ * sampler's walk; nothing when no block can lie inside the plane or the
+ * stride is beyond a 16-bit factor. */
+template <int kStep>
+HWY_INLINE void SampleRowQ3Of(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap,
+                              uint8_t *pu8Dst, int32_t iCount, int32_t iOx)
+{
+    const int32_t n = static_cast<int32_t>(hn::Lanes(DI()));
+    int32_t iSkipWindows = kStep == 1 ? 0 : iCount;
+    int32_t i = 0;
+
+    if (p.iColEnd - iOx > 0 && p.iRowEnd - p.iRow0 > 0 && p.iStride < 32768) {
+        for (;;) {
+            i = SampleRunQ3<kStep>(p, pstMap, pu8Dst, i, iCount, iOx, &iSkipWindows);
+            if (i + n > iCount) {
+                break;
+            }
+            FCU_SampleRowBilinearQ3_C(pstPlane, pstMap + i, pu8Dst + i, n);
+            i += n;
+        }
     }
     FCU_SampleRowBilinearQ3_C(pstPlane, pstMap + i, pu8Dst + i, iCount - i);
 }
