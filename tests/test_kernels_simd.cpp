@@ -228,6 +228,59 @@ TEST_P(SimdSampling, MatchesThePortableKernel)
     }
 }
 
+// The block kernel of the integer sampler: FCU_SAMPLE_BLOCK_ROWS view rows
+// at once, which a vector variant may walk by columns, against the portable
+// kernel on each row: tables whose columns run along source rows (rows
+// running down source columns, as beside the centre of a ceiling view),
+// whose rows do, and random ones, reaching every edge of exact-size planes
+// of every layout; table and result rows with strides of their own.
+TEST(SimdKernels, SampleBlockMatchesThePortableRows)
+{
+    std::mt19937 rng(91);
+    const int32_t iBlock = FCU_SAMPLE_BLOCK_ROWS;
+    for (const FCU_KERNELS_S &st : SimdTargets()) {
+        ASSERT_NE(&FCU_SampleBlockQ3_C, st.pfnSampleBlockQ3) << st.pcTarget;
+        for (int32_t n : Widths()) {
+            const int32_t iStep = n % 5 == 4 ? 2 : 1;
+            const int32_t iWidth = 1 + static_cast<int32_t>(rng() % (n % 4 == 0 ? 4 : 400));
+            const int32_t iRows = 1 + static_cast<int32_t>(rng() % (n % 6 == 0 ? 4 : 300));
+            const int32_t iStride = iWidth * iStep + static_cast<int32_t>(rng() % 3);
+            const size_t uBytes = static_cast<size_t>(iStride) * (iRows - 1) + static_cast<size_t>(iWidth - 1) * iStep + 1;
+            const std::vector<uint8_t> plane = RandomPlane(rng, uBytes);
+            const FCU_SAMPLE_PLANE_S stPlane = {plane.data(), iStride, iRows, static_cast<int32_t>(rng() % 3), 1.0f, 1.0f,
+                                                static_cast<float>(rng() % 3), iWidth, iStep};
+            const int32_t iMapStride = n + static_cast<int32_t>(rng() % 5);
+            const int32_t iDstStride = n + static_cast<int32_t>(rng() % 9);
+            std::vector<FCU_SUBPIX_S> map(static_cast<size_t>(iMapStride) * iBlock);
+            const uint32_t uWalk = rng() % 3;
+            const double dX0 = EdgeOrInside(rng, iWidth) * 8.0, dY0 = EdgeOrInside(rng, iRows) * 8.0;
+            const double dAlong = (rng() % 2 ? 1.0 : -1.0) * (4.0 + rng() % 9), dAcross = (rng() % 7) - 3.0;
+            for (int32_t r = 0; r < iBlock; r++) {
+                for (int32_t c = 0; c < iMapStride; c++) {
+                    FCU_SUBPIX_S &e = map[static_cast<size_t>(r) * iMapStride + c];
+                    if (uWalk == 2) {
+                        e.u16X = Subpix(EdgeOrInside(rng, iWidth) * 8.0 + rng() % 8);
+                        e.u16Y = Subpix(EdgeOrInside(rng, iRows) * 8.0 + rng() % 8);
+                        continue;
+                    }
+                    // Walk 0: down a table column along a source row; walk 1:
+                    // along a table row.
+                    const double dR = uWalk == 0 ? r : c, dC = uWalk == 0 ? c : r;
+                    e.u16X = Subpix(dX0 + dR * dAlong + dC * dAcross);
+                    e.u16Y = Subpix(dY0 + dR * dAcross + dC * dAlong);
+                }
+            }
+            std::vector<uint8_t> ref(static_cast<size_t>(iDstStride) * iBlock + kGuard, 0x3C);
+            std::vector<uint8_t> out(ref);
+            FCU_SampleBlockQ3_C(&stPlane, map.data(), iMapStride, ref.data(), iDstStride, n);
+            st.pfnSampleBlockQ3(&stPlane, map.data(), iMapStride, out.data(), iDstStride, n);
+            ASSERT_EQ(0, std::memcmp(ref.data(), out.data(), ref.size()))
+                << st.pcTarget << " width " << n << " plane " << iWidth << "x" << iRows << " step " << iStep
+                << " walk " << uWalk;
+        }
+    }
+}
+
 // The scaler's kernels: the horizontal pass over strips of every width
 // with steps from a sixth to five source pixels (wider steps have no
 // windows and take the portable loop), and the vertical pass on random

@@ -91,6 +91,12 @@ void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *p
 {
     FCU_SampleRowBilinear_C(pstPlane, pstMap, pu8Dst, iCount);
 }
+
+void SampleBlockQ3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, int32_t iMapStride,
+                   uint8_t *pu8Dst, int32_t iDstStride, int32_t iCount)
+{
+    FCU_SampleBlockQ3_C(pstPlane, pstMap, iMapStride, pu8Dst, iDstStride, iCount);
+}
 #else
 
 #ifndef HWY_MAX_LANES_I32
@@ -418,63 +424,98 @@ HWY_INLINE VI BlendQ3(VU vuPairs, VU vuWx, VU vuWy)
     return hn::ShiftRight<6>(hn::RearrangeToOddPlusEven(viSum, viOdd));
 }
 
-/* The integer sampler's walk. An entry's whole position (x >> 3, y >> 3)
- * stays in its two 16-bit halves (both below 8192): one compare of the
- * halves tests a group against the plane, and one multiply-add of 16-bit
- * pairs with (step, stride) gives its byte offsets. */
+/* The integer sampler's constants for a plane: an entry's whole position
+ * (x >> 3, y >> 3) stays in its two 16-bit halves (both below 8192), so one
+ * compare of the halves with vBound tests a group against the plane, and
+ * one multiply-add of 16-bit pairs with vFactor (step, stride) plus viBase
+ * gives its byte offsets; vWinBound bounds a group window's left column and
+ * upper row. Only for planes where some block lies inside and the stride is
+ * below 32768 (Q3Usable). */
+HWY_INLINE bool Q3Usable(const Plane &p, int32_t iOx)
+{
+    return p.iColEnd - iOx > 0 && p.iRowEnd - p.iRow0 > 0 && p.iStride < 32768;
+}
+
 template <int kStep>
-HWY_NOINLINE int32_t SampleRunQ3(const Plane &p, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst, int32_t i,
-                                 int32_t iCount, int32_t iOx, int32_t *piSkipWindows)
+HWY_INLINE void Q3Constants(const Plane &p, int32_t iOx, VS16 *pvBound, VS16 *pvFactor, VS16 *pvWinBound,
+                            VI *pviBase)
+{
+    const DI di;
+    const DU du;
+    const DS16 ds16;
+    /* A block lies inside the plane when x >> 3 < iColEnd - ox and
+     * y >> 3 < iRowEnd - row0; bounds of 8192 admit every position. */
+    const int32_t iBx = p.iColEnd - iOx < 8192 ? p.iColEnd - iOx : 8192;
+    const int32_t iBy = p.iRowEnd - p.iRow0 < 8192 ? p.iRowEnd - p.iRow0 : 8192;
+    /* A window's left column at most iWidth - 16, its upper row at most
+     * iRows - 3. */
+    const int32_t iWx = p.iWidth - (FCU_BILINEAR_WINDOW - 1) - iOx;
+    const int32_t iWy = p.iRowEnd - 1 - p.iRow0;
+
+    *pvBound = hn::BitCast(ds16, hn::Set(du, static_cast<uint32_t>(iBx) | (static_cast<uint32_t>(iBy) << 16)));
+    *pvFactor = hn::BitCast(ds16, hn::Set(du, static_cast<uint32_t>(kStep) | (static_cast<uint32_t>(p.iStride) << 16)));
+    *pvWinBound = hn::BitCast(ds16, hn::Set(du, static_cast<uint32_t>(iWx < 0 ? 0 : iWx > 8192 ? 8192 : iWx) |
+                                                    (static_cast<uint32_t>(iWy < 0 ? 0 : iWy > 8192 ? 8192 : iWy) << 16)));
+    /* Below iRows * iStride < 2^31: the origin row and column are inside. */
+    *pviBase = hn::Set(di, p.iRow0 * p.iStride + iOx * kStep);
+}
+
+/* One group of the integer sampler from its entries vuE: false, with
+ * nothing read, when a block leaves the plane. *piSkipWindows counts the
+ * groups left before the window is tried again. */
+template <int kStep>
+HWY_INLINE bool Q3Group(const Plane &p, VU vuE, VS16 vBound, VS16 vFactor, VS16 vWinBound, VI viBase,
+                        int32_t *piSkipWindows, VI *pviOut)
 {
     const DI di;
     const DU du;
     const D16 d16;
     const DS16 ds16;
-    const int32_t n = static_cast<int32_t>(hn::Lanes(di));
-    /* A block lies inside the plane when x >> 3 < iColEnd - ox and
-     * y >> 3 < iRowEnd - row0; bounds of 8192 admit every position. */
-    const int32_t iBx = p.iColEnd - iOx < 8192 ? p.iColEnd - iOx : 8192;
-    const int32_t iBy = p.iRowEnd - p.iRow0 < 8192 ? p.iRowEnd - p.iRow0 : 8192;
+    const VS16 vPos = hn::BitCast(ds16, hn::ShiftRight<3>(hn::BitCast(d16, vuE)));
+    VU vuPairs;
+
+    if (!hn::AllTrue(ds16, hn::Lt(vPos, vBound))) {
+        return false;
+    }
+    const VU vuF = hn::And(vuE, hn::Set(du, 0x00070007u));
+    const VU vuFx = hn::And(vuF, hn::Set(du, 0xFFFFu));
+    const VU vuFy = hn::ShiftRight<16>(vuF);
+    const VU vuWx = WeightsX(vuFx);
+    const VU vuWy = hn::Add(hn::Sub(hn::ShiftLeft<16>(vuFy), vuFy), hn::Set(du, 8u));
+    if (*piSkipWindows > 0) {
+        (*piSkipWindows)--;
+    } else if (LoadPairsGroupWindow(p, vPos, vWinBound, vFactor, viBase, &vuPairs)) {
+        *pviOut = BlendQ3(vuPairs, vuWx, vuWy);
+        return true;
+    } else {
+        *piSkipWindows = FCU_BILINEAR_WINDOW_RETRY;
+    }
+    VI viOdd = hn::Zero(di);
+    const VI viOff = hn::RearrangeToOddPlusEven(hn::ReorderWidenMulAccumulate(di, vPos, vFactor, viBase, viOdd), viOdd);
+    *pviOut = BlendQ3(LoadPairsScalar<kStep>(p, viOff), vuWx, vuWy);
+    return true;
+}
+
+/* Vector groups of a row from entry i up to the first group with a block
+ * outside the plane (or the last whole group); returns where they stopped. */
+template <int kStep>
+HWY_NOINLINE int32_t SampleRunQ3(const Plane &p, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst, int32_t i,
+                                 int32_t iCount, int32_t iOx, int32_t *piSkipWindows)
+{
+    const DU du;
+    const int32_t n = static_cast<int32_t>(hn::Lanes(du));
+    VS16 vBound, vFactor, vWinBound;
+    VI viBase;
     int32_t iSkipWindows = *piSkipWindows;
 
-    const auto vBound = hn::BitCast(ds16, hn::Set(du, static_cast<uint32_t>(iBx) | (static_cast<uint32_t>(iBy) << 16)));
-    const auto vFactor =
-        hn::BitCast(ds16, hn::Set(du, static_cast<uint32_t>(kStep) | (static_cast<uint32_t>(p.iStride) << 16)));
-    /* Below iRows * iStride < 2^31: the origin row and column are inside. */
-    const VI viBase = hn::Set(di, p.iRow0 * p.iStride + iOx * kStep);
-    const VU vuLow = hn::Set(du, 0xFFFFu);
-    /* A window's left column at most iWidth - 16, its upper row at most
-     * iRows - 3. */
-    const int32_t iWx = p.iWidth - (FCU_BILINEAR_WINDOW - 1) - iOx;
-    const int32_t iWy = p.iRowEnd - 1 - p.iRow0;
-    const auto vWinBound = hn::BitCast(
-        ds16, hn::Set(du, static_cast<uint32_t>(iWx < 0 ? 0 : iWx > 8192 ? 8192 : iWx) |
-                              (static_cast<uint32_t>(iWy < 0 ? 0 : iWy > 8192 ? 8192 : iWy) << 16)));
-
+    Q3Constants<kStep>(p, iOx, &vBound, &vFactor, &vWinBound, &viBase);
     for (; i + n <= iCount; i += n) {
-        const VU vuE = hn::LoadU(du, reinterpret_cast<const uint32_t *>(pstMap + i));
-        const auto vPos = hn::BitCast(ds16, hn::ShiftRight<3>(hn::BitCast(d16, vuE)));
-        VU vuPairs;
-
-        if (!hn::AllTrue(ds16, hn::Lt(vPos, vBound))) {
+        VI viOut;
+        if (!Q3Group<kStep>(p, hn::LoadU(du, reinterpret_cast<const uint32_t *>(pstMap + i)), vBound, vFactor,
+                            vWinBound, viBase, &iSkipWindows, &viOut)) {
             break;
         }
-        const VU vuF = hn::And(vuE, hn::Set(du, 0x00070007u));
-        const VU vuFx = hn::And(vuF, vuLow);
-        const VU vuFy = hn::ShiftRight<16>(vuF);
-        const VU vuWx = WeightsX(vuFx);
-        const VU vuWy = hn::Add(hn::Sub(hn::ShiftLeft<16>(vuFy), vuFy), hn::Set(du, 8u));
-        if (iSkipWindows > 0) {
-            iSkipWindows--;
-        } else if (LoadPairsGroupWindow(p, vPos, vWinBound, vFactor, viBase, &vuPairs)) {
-            StoreBytes(BlendQ3(vuPairs, vuWx, vuWy), pu8Dst + i);
-            continue;
-        } else {
-            iSkipWindows = FCU_BILINEAR_WINDOW_RETRY;
-        }
-        VI viOdd = hn::Zero(di);
-        const VI viOff = hn::RearrangeToOddPlusEven(hn::ReorderWidenMulAccumulate(di, vPos, vFactor, viBase, viOdd), viOdd);
-        StoreBytes(BlendQ3(LoadPairsScalar<kStep>(p, viOff), vuWx, vuWy), pu8Dst + i);
+        StoreBytes(viOut, pu8Dst + i);
     }
     *piSkipWindows = iSkipWindows;
     return i;
@@ -491,7 +532,7 @@ HWY_INLINE void SampleRowQ3Of(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane
     int32_t iSkipWindows = kStep == 1 ? 0 : iCount;
     int32_t i = 0;
 
-    if (p.iColEnd - iOx > 0 && p.iRowEnd - p.iRow0 > 0 && p.iStride < 32768) {
+    if (Q3Usable(p, iOx)) {
         for (;;) {
             i = SampleRunQ3<kStep>(p, pstMap, pu8Dst, i, iCount, iOx, &iSkipWindows);
             if (i + n > iCount) {
@@ -502,6 +543,138 @@ HWY_INLINE void SampleRowQ3Of(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane
         }
     }
     FCU_SampleRowBilinearQ3_C(pstPlane, pstMap + i, pu8Dst + i, iCount - i);
+}
+
+#if HWY_TARGET == HWY_AVX2
+/* The block walked by view columns: eight rows of entries at a time are
+ * transposed so that each group is one view column (lane r from row r),
+ * and eight columns of results are transposed back into eight rows of
+ * eight bytes. */
+#    define FCU_BILINEAR_BLOCK_COLUMNS 1
+
+/* The 8 x 8 transpose of 32-bit lanes: pv[c] becomes column c of the rows pv[0..7]. */
+HWY_INLINE void Transpose8x8(__m256i *pv)
+{
+    const __m256i t0 = _mm256_unpacklo_epi32(pv[0], pv[1]), t1 = _mm256_unpackhi_epi32(pv[0], pv[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(pv[2], pv[3]), t3 = _mm256_unpackhi_epi32(pv[2], pv[3]);
+    const __m256i t4 = _mm256_unpacklo_epi32(pv[4], pv[5]), t5 = _mm256_unpackhi_epi32(pv[4], pv[5]);
+    const __m256i t6 = _mm256_unpacklo_epi32(pv[6], pv[7]), t7 = _mm256_unpackhi_epi32(pv[6], pv[7]);
+    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+    pv[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    pv[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    pv[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    pv[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    pv[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    pv[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    pv[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    pv[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+/* Eight columns of results (lane r of pv[c]: row r, 0..255) as eight rows
+ * of eight bytes. */
+HWY_INLINE void StoreColumns8x8(const __m256i *pv, uint8_t *pu8Dst, ptrdiff_t iDstStride)
+{
+    /* Per 16-byte block, columns 0..3 (4..7) of rows 0..3 below and of
+     * rows 4..7 above, column after column; then row after row. */
+    const __m256i vIdx = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                          9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i b0 = _mm256_shuffle_epi8(
+        _mm256_packus_epi16(_mm256_packs_epi32(pv[0], pv[1]), _mm256_packs_epi32(pv[2], pv[3])), vIdx);
+    const __m256i b1 = _mm256_shuffle_epi8(
+        _mm256_packus_epi16(_mm256_packs_epi32(pv[4], pv[5]), _mm256_packs_epi32(pv[6], pv[7])), vIdx);
+    const __m256i vLo = _mm256_unpacklo_epi32(b0, b1); /* rows 0, 1 | 4, 5 */
+    const __m256i vHi = _mm256_unpackhi_epi32(b0, b1); /* rows 2, 3 | 6, 7 */
+    const __m128i v01 = _mm256_castsi256_si128(vLo), v45 = _mm256_extracti128_si256(vLo, 1);
+    const __m128i v23 = _mm256_castsi256_si128(vHi), v67 = _mm256_extracti128_si256(vHi, 1);
+
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(pu8Dst), v01);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(pu8Dst + iDstStride), _mm_unpackhi_epi64(v01, v01));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(pu8Dst + 2 * iDstStride), v23);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(pu8Dst + 3 * iDstStride), _mm_unpackhi_epi64(v23, v23));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(pu8Dst + 4 * iDstStride), v45);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(pu8Dst + 5 * iDstStride), _mm_unpackhi_epi64(v45, v45));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(pu8Dst + 6 * iDstStride), v67);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(pu8Dst + 7 * iDstStride), _mm_unpackhi_epi64(v67, v67));
+}
+
+/* Columns of eight at a time; a column with a block outside the plane is
+ * marked in pu8Left (one bit per column of the eight) and left for the
+ * portable kernel. Returns the first column not done. */
+HWY_NOINLINE int32_t SampleBlockRunQ3(const Plane &p, const FCU_SUBPIX_S *pstMap, ptrdiff_t iMapStride,
+                                      uint8_t *pu8Dst, ptrdiff_t iDstStride, int32_t iCount, int32_t iOx,
+                                      uint8_t *pu8Left)
+{
+    VS16 vBound, vFactor, vWinBound;
+    VI viBase;
+    int32_t iSkipWindows = 0;
+    int32_t j = 0;
+
+    Q3Constants<1>(p, iOx, &vBound, &vFactor, &vWinBound, &viBase);
+    for (; j + 8 <= iCount; j += 8) {
+        __m256i av[8];
+        uint32_t uLeft = 0;
+        for (int32_t r = 0; r < 8; r++) {
+            av[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pstMap + r * iMapStride + j));
+        }
+        Transpose8x8(av);
+        for (int32_t c = 0; c < 8; c++) {
+            VI viOut;
+            if (Q3Group<1>(p, VU{av[c]}, vBound, vFactor, vWinBound, viBase, &iSkipWindows, &viOut)) {
+                av[c] = viOut.raw;
+            } else {
+                av[c] = _mm256_setzero_si256();
+                uLeft |= 1u << c;
+            }
+        }
+        StoreColumns8x8(av, pu8Dst + j, iDstStride);
+        pu8Left[j >> 3] = static_cast<uint8_t>(uLeft);
+    }
+    return j;
+}
+
+/* Views up to this wide are walked by columns (the marks of left columns
+ * live on the stack). */
+#    define FCU_BILINEAR_BLOCK_MAX_COLS 8192
+#else
+#    define FCU_BILINEAR_BLOCK_COLUMNS 0
+#endif
+
+void SampleRowBilinearQ3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
+                         int32_t iCount);
+
+void SampleBlockQ3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, int32_t iMapStride,
+                   uint8_t *pu8Dst, int32_t iDstStride, int32_t iCount)
+{
+#if FCU_BILINEAR_BLOCK_COLUMNS
+    const int32_t iOx = static_cast<int32_t>(pstPlane->f32Ox);
+    Plane p;
+
+    if (iCount >= 8 && iCount <= FCU_BILINEAR_BLOCK_MAX_COLS && PlaneOf(pstPlane, &p) && p.iStep == 1 &&
+        Q3Usable(p, iOx)) {
+        uint8_t au8Left[FCU_BILINEAR_BLOCK_MAX_COLS / 8];
+        const int32_t j = SampleBlockRunQ3(p, pstMap, iMapStride, pu8Dst, iDstStride, iCount, iOx, au8Left);
+        for (int32_t k8 = 0; k8 < (j >> 3); k8++) {
+            for (uint32_t uLeft = au8Left[k8]; uLeft != 0; uLeft &= uLeft - 1) {
+                const int32_t k = 8 * k8 + static_cast<int32_t>(hwy::Num0BitsBelowLS1Bit_Nonzero32(uLeft));
+                for (int32_t r = 0; r < FCU_SAMPLE_BLOCK_ROWS; r++) {
+                    FCU_SampleRowBilinearQ3_C(pstPlane, pstMap + (ptrdiff_t)r * iMapStride + k,
+                                              pu8Dst + (ptrdiff_t)r * iDstStride + k, 1);
+                }
+            }
+        }
+        for (int32_t r = 0; r < FCU_SAMPLE_BLOCK_ROWS; r++) {
+            FCU_SampleRowBilinearQ3_C(pstPlane, pstMap + (ptrdiff_t)r * iMapStride + j,
+                                      pu8Dst + (ptrdiff_t)r * iDstStride + j, iCount - j);
+        }
+        return;
+    }
+#endif
+    for (int32_t r = 0; r < FCU_SAMPLE_BLOCK_ROWS; r++) {
+        SampleRowBilinearQ3(pstPlane, pstMap + (ptrdiff_t)r * iMapStride, pu8Dst + (ptrdiff_t)r * iDstStride, iCount);
+    }
 }
 
 void SampleRowBilinearQ3(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst,
@@ -584,6 +757,7 @@ HWY_AFTER_NAMESPACE();
 namespace fcu {
 HWY_EXPORT(SampleRowBilinearQ3);
 HWY_EXPORT(SampleRowBilinear);
+HWY_EXPORT(SampleBlockQ3);
 } // namespace fcu
 
 void FCU_HwyBilinearAt(size_t uIdx, FCU_KERNELS_S *pstKernels)
@@ -593,5 +767,6 @@ void FCU_HwyBilinearAt(size_t uIdx, FCU_KERNELS_S *pstKernels)
     pstKernels->pfnSampleRowBilinear = HWY_DISPATCH_TABLE(fcu::SampleRowBilinear)[uIdx];
     pstKernels->pfnSampleRowBilinearQ3Any = pstKernels->pfnSampleRowBilinearQ3;
     pstKernels->pfnSampleRowBilinearAny = pstKernels->pfnSampleRowBilinear;
+    pstKernels->pfnSampleBlockQ3 = HWY_DISPATCH_TABLE(fcu::SampleBlockQ3)[uIdx];
 }
 #endif /* HWY_ONCE */

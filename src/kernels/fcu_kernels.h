@@ -114,6 +114,17 @@ void FCU_SampleRowBilinearQ3_C(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUB
 /* Whether a plane's positions are unstretched, so that the Q3 kernel applies. */
 int32_t FCU_SamplePlaneIsUnstretched(const FCU_SAMPLE_PLANE_S *pstPlane);
 
+/* FCU_SAMPLE_BLOCK_ROWS consecutive view rows of iCount samples each with
+ * the Q3 kernel: row r from the entries at pstMap + r * iMapStride into
+ * pu8Dst + r * iDstStride; the bytes of the row kernel on each row. A
+ * vector variant may walk the block by columns: where view rows run down
+ * source columns, a view column runs along a source row. */
+#define FCU_SAMPLE_BLOCK_ROWS 8
+typedef void (*FCU_SAMPLE_BLOCK_PFN)(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap,
+                                     int32_t iMapStride, uint8_t *pu8Dst, int32_t iDstStride, int32_t iCount);
+void FCU_SampleBlockQ3_C(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, int32_t iMapStride,
+                         uint8_t *pu8Dst, int32_t iDstStride, int32_t iCount);
+
 /* --- Plane scaler (11-bit fixed point, 2048 is one pixel) ------------------ */
 
 #define FCU_RESIZE_SHIFT 11
@@ -292,6 +303,7 @@ typedef struct FCU_KERNELS_S {
     FCU_DEINTERLEAVE_ROW_PFN pfnDeinterleaveRowUV;
     FCU_RESIZE_ROW_V16X2_PFN pfnResizeRowV16x2;
     FCU_GATHER_ROW_AHEAD_PFN pfnGatherRowAhead;
+    FCU_SAMPLE_BLOCK_PFN pfnSampleBlockQ3; /* any layout */
     const char *pcTarget; /* the instruction set of the vector entries, "portable" */
 } FCU_KERNELS_S;
 

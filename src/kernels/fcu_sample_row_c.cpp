@@ -132,3 +132,14 @@ void FCU_SampleRowBilinearQ3_C(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUB
         pu8Dst[i] = (uint8_t)(((iBottom - iTop) * fy + iTop * 8) >> 6);
     }
 }
+
+void FCU_SampleBlockQ3_C(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, int32_t iMapStride,
+                         uint8_t *pu8Dst, int32_t iDstStride, int32_t iCount)
+{
+    int32_t r;
+
+    for (r = 0; r < FCU_SAMPLE_BLOCK_ROWS; r++) {
+        FCU_SampleRowBilinearQ3_C(pstPlane, pstMap + (ptrdiff_t)r * iMapStride, pu8Dst + (ptrdiff_t)r * iDstStride,
+                                  iCount);
+    }
+}

@@ -9,6 +9,7 @@
 
 #include <math.h>
 #include <stddef.h>
+#include <stdlib.h>
 
 #include "base/fcu_alloc.h"
 #include "base/fcu_numeric.h"
@@ -34,6 +35,39 @@ static FCU_SAMPLE_ROW_PFN FCU_PickSampler(const FCU_SAMPLE_PLANE_S *pstPlane, in
         return iUnstretched ? pstK->pfnSampleRowBilinearQ3 : pstK->pfnSampleRowBilinear;
     }
     return iUnstretched ? pstK->pfnSampleRowBilinearQ3Any : pstK->pfnSampleRowBilinearAny;
+}
+
+/* Whether the view rows i.. of a table (w entries a row, a row below i)
+ * change source row faster along a view row than down a view column, at
+ * the middle of the row: then the block kernel, which may walk the rows by
+ * columns, gets them. Either way gives the same bytes. */
+static int32_t FCU_RowsRunDownSource(const FCU_SUBPIX_S *pstMap, int32_t w, int32_t i)
+{
+    const FCU_SUBPIX_S *pst = pstMap + (ptrdiff_t)i * w + (w >> 1);
+    const int32_t iAlong = abs((int32_t)pst[1].u16Y - (int32_t)pst[0].u16Y);
+    const int32_t iDown = abs((int32_t)pst[w].u16Y - (int32_t)pst[0].u16Y);
+
+    return iDown < iAlong;
+}
+
+/* Rows [iFirst, iEnd) of one plane: blocks of FCU_SAMPLE_BLOCK_ROWS rows
+ * through the block kernel where the rows run down source columns, the
+ * other rows through the row kernel. */
+static void FCU_SamplePlaneRows(FCU_SAMPLE_ROW_PFN pfnRow, FCU_SAMPLE_BLOCK_PFN pfnBlock,
+                                const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, int32_t w,
+                                uint8_t *pu8Dst, int32_t iDstStride, int32_t iFirst, int32_t iEnd)
+{
+    int32_t i = iFirst;
+
+    while (i < iEnd) {
+        if (pfnBlock != NULL && w >= 2 && i + FCU_SAMPLE_BLOCK_ROWS <= iEnd && FCU_RowsRunDownSource(pstMap, w, i)) {
+            pfnBlock(pstPlane, pstMap + (ptrdiff_t)i * w, w, pu8Dst + (ptrdiff_t)i * iDstStride, iDstStride, w);
+            i += FCU_SAMPLE_BLOCK_ROWS;
+        } else {
+            pfnRow(pstPlane, pstMap + (ptrdiff_t)i * w, pu8Dst + (ptrdiff_t)i * iDstStride, w);
+            i++;
+        }
+    }
 }
 
 /* One interleaved chroma row of n pixels: U and V sampled in runs, then paired. */
@@ -69,6 +103,7 @@ static int32_t FCU_SamplePTZFrameRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ
     FCU_SAMPLE_ROW_PFN pfnY;
     FCU_SAMPLE_ROW_PFN pfnU;
     FCU_SAMPLE_ROW_PFN pfnV;
+    FCU_SAMPLE_BLOCK_PFN pfnBlock;
     int32_t iUnstretched;
     float f32Sx;
     float f32Sy;
@@ -110,19 +145,19 @@ static int32_t FCU_SamplePTZFrameRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ
     pfnY = FCU_PickSampler(&stY, iUnstretched);
     pfnU = FCU_PickSampler(&stU, iUnstretched);
     pfnV = FCU_PickSampler(&stV, iUnstretched);
-    for (i = iFirstRow; i < iEnd; i++) {
-        pfnY(&stY, pstSlot->pstMapY + (ptrdiff_t)i * w, pstTarget->apu8Plane[0] + (ptrdiff_t)i * pstTarget->aiStride[0],
-             w);
-    }
-    for (i = iFirstRow >> 1; i < (iEnd >> 1); i++) {
-        const FCU_SUBPIX_S *pstRow = pstSlot->pstMapC + (ptrdiff_t)i * (w >> 1);
-        if (FCU_PlanesInterleaved(pstTarget)) {
-            FCU_SampleRowUV(pfnU, &stU, pfnV, &stV, pstRow,
+    pfnBlock = iUnstretched ? FCU_GetKernels()->pfnSampleBlockQ3 : NULL;
+    FCU_SamplePlaneRows(pfnY, pfnBlock, &stY, pstSlot->pstMapY, w, pstTarget->apu8Plane[0], pstTarget->aiStride[0],
+                        iFirstRow, iEnd);
+    if (FCU_PlanesInterleaved(pstTarget)) {
+        for (i = iFirstRow >> 1; i < (iEnd >> 1); i++) {
+            FCU_SampleRowUV(pfnU, &stU, pfnV, &stV, pstSlot->pstMapC + (ptrdiff_t)i * (w >> 1),
                             pstTarget->apu8Plane[1] + (ptrdiff_t)i * pstTarget->aiStride[1], w >> 1);
-        } else {
-            pfnU(&stU, pstRow, pstTarget->apu8Plane[1] + (ptrdiff_t)i * pstTarget->aiStride[1], w >> 1);
-            pfnV(&stV, pstRow, pstTarget->apu8Plane[2] + (ptrdiff_t)i * pstTarget->aiStride[2], w >> 1);
         }
+    } else {
+        FCU_SamplePlaneRows(pfnU, pfnBlock, &stU, pstSlot->pstMapC, w >> 1, pstTarget->apu8Plane[1],
+                            pstTarget->aiStride[1], iFirstRow >> 1, iEnd >> 1);
+        FCU_SamplePlaneRows(pfnV, pfnBlock, &stV, pstSlot->pstMapC, w >> 1, pstTarget->apu8Plane[2],
+                            pstTarget->aiStride[2], iFirstRow >> 1, iEnd >> 1);
     }
     return 0;
 }
