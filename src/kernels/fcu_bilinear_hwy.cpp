@@ -11,14 +11,19 @@
  * portable kernel, so each byte is the portable kernel's.
  *
  * A group's neighbourhoods arrive as one 32-bit lane per pixel holding two
- * 16-bit pairs, p00 | p01 << 8 below and p10 | p11 << 8 above. Where a
- * group's 4-pixel blocks read within 16 columns of two upper rows (view rows
- * that run along source rows) they come from 16-byte row windows and byte
- * shuffles; elsewhere (view rows that run down source columns, beside the
- * centre of a ceiling or desktop view) from two scalar 16-bit loads per
- * pixel, the upper and the lower pair, which never read outside the 2 x 2
- * block. Hardware gathers are not used: on the machines measured two 32-bit
- * gathers per group cost more than the scalar pair loads.
+ * 16-bit pairs, p00 | p01 << 8 below and p10 | p11 << 8 above. Where the
+ * group reads within 16 columns of two upper rows (view rows that run along
+ * source rows) they come from one 16-byte window per source row and byte
+ * shuffles; elsewhere from two scalar 16-bit loads per pixel, the upper and
+ * the lower pair, which never read outside the 2 x 2 block. Hardware
+ * gathers are not used: on the machines measured two 32-bit gathers per
+ * group cost more than the scalar pair loads.
+ *
+ * Beside the centre of a ceiling or desktop view, view rows run down source
+ * columns and a view column runs along a source row: the block kernels take
+ * eight view rows at once and, on AVX2, walk them by columns (entries
+ * transposed into columns, each column one group through the windows, the
+ * bytes transposed back into rows).
  *
  * The integer sampler blends in 16-bit lanes: (p01 - p00) * fx + 8 p00 is
  * at most 2040, and the vertical step (b - t) * fy + 8 t == t (8 - fy) + b fy
