@@ -20,10 +20,12 @@
  * group cost more than the scalar pair loads.
  *
  * Beside the centre of a ceiling or desktop view, view rows run down source
- * columns and a view column runs along a source row: the block kernels take
- * eight view rows at once and, on AVX2, walk them by columns (entries
- * transposed into columns, each column one group through the windows, the
- * bytes transposed back into rows).
+ * columns and a view column runs along a source row: the integer sampler's
+ * block kernel takes eight view rows at once and, on AVX2, walks them by
+ * columns (entries transposed into columns, each column one group through
+ * the windows, the bytes transposed back into rows). The float sampler
+ * keeps to rows: walked by columns it was faster beside the gather floor
+ * but slower beside cv::remap, whose maps share the caches with it.
  *
  * The integer sampler blends in 16-bit lanes: (p01 - p00) * fx + 8 p00 is
  * at most 2040, and the vertical step (b - t) * fy + 8 t == t (8 - fy) + b fy
