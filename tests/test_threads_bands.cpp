@@ -183,6 +183,10 @@ const std::vector<FCU_RECTILINEAR_S> &RectPlan()
             {FCU_MOUNT_WALL, 3, FCU_LENS_ORTHOGRAPHIC, 180.0f, -15.0f, 20.0f, 0.0f, 100.0f, 402, 226},
             // Fewer grid cell rows than bands, the last one short.
             {FCU_MOUNT_CEILING, 4, FCU_LENS_EQUIDISTANT, 185.0f, 120.0f, 45.0f, 5.0f, 50.0f, 98, 30},
+            // Small views at wide fields: nodes every 4, 2 and 1 view pixels.
+            {FCU_MOUNT_CEILING, 5, FCU_LENS_EQUIDISTANT, 180.0f, 10.0f, 60.0f, 0.0f, 110.0f, 226, 142},
+            {FCU_MOUNT_DESKTOP, 6, FCU_LENS_STEREOGRAPHIC, 180.0f, 70.0f, 50.0f, 0.0f, 140.0f, 130, 98},
+            {FCU_MOUNT_WALL, 7, FCU_LENS_ORTHOGRAPHIC, 180.0f, 60.0f, 30.0f, 0.0f, 150.0f, 62, 46},
         };
         std::vector<FCU_RECTILINEAR_S> v;
         for (const R &r : rs) {
