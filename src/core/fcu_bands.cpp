@@ -56,18 +56,11 @@ extern "C" void FCU_RunOneBand(void *pvArg, int32_t iIndex)
 
 } // namespace
 
-/* The runner of both entry points; iMend: bands that did not run run here. */
-static int32_t FCU_RunBandsOf(const FCU_EXEC_S *pstExec, int32_t iRows, int32_t iAlign, FCU_BAND_PFN pfnBand,
-                              void *pvArg, int32_t iMend)
+int32_t FCU_BandCount(const FCU_EXEC_S *pstExec, int32_t iRows, int32_t iAlign)
 {
-    int32_t iBands;
-    int32_t iUnits;
+    const int32_t iUnits = iRows > 0 ? iRows / (iAlign < 1 ? 1 : iAlign) : 0;
+    int32_t iBands = 1;
 
-    if (iAlign < 1) {
-        iAlign = 1;
-    }
-    iUnits = iRows > 0 ? iRows / iAlign : 0;
-    iBands = 1;
     if (pstExec != nullptr && pstExec->pfnRun != nullptr) {
         const int32_t iThreads = pstExec->iThreads < 1 ? 1 : pstExec->iThreads;
         iBands = iThreads * s_iBandsPerThread.load(std::memory_order_relaxed);
@@ -78,6 +71,18 @@ static int32_t FCU_RunBandsOf(const FCU_EXEC_S *pstExec, int32_t iRows, int32_t 
             iBands = iUnits;
         }
     }
+    return iBands > 1 ? iBands : 1;
+}
+
+/* The runner of both entry points; iMend: bands that did not run run here. */
+static int32_t FCU_RunBandsOf(const FCU_EXEC_S *pstExec, int32_t iRows, int32_t iAlign, FCU_BAND_PFN pfnBand,
+                              void *pvArg, int32_t iMend)
+{
+    if (iAlign < 1) {
+        iAlign = 1;
+    }
+    const int32_t iUnits = iRows > 0 ? iRows / iAlign : 0;
+    const int32_t iBands = FCU_BandCount(pstExec, iRows, iAlign);
     if (iBands <= 1) {
         return pfnBand(pvArg, 0, iRows > 0 ? iRows : 0);
     }

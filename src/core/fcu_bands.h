@@ -40,6 +40,10 @@ typedef int32_t (*FCU_BAND_PFN)(void *pvArg, int32_t iFirst, int32_t iCount);
  */
 int32_t FCU_RunBands(const FCU_EXEC_S *pstExec, int32_t iRows, int32_t iAlign, FCU_BAND_PFN pfnBand, void *pvArg);
 
+/* How many bands FCU_RunBands hands out for the same arguments (1 when it
+ * runs everything inline), for jobs that size per-band work areas. */
+int32_t FCU_BandCount(const FCU_EXEC_S *pstExec, int32_t iRows, int32_t iAlign);
+
 /*
  * FCU_RunBands for a pass that changes its input in place, which must never
  * be left half done: a band the executor did not run runs on the calling

@@ -386,9 +386,8 @@ int32_t FCU_BuildRectMap(FCU_CONTEXT_S *pstCtx, const FCU_RECT_VIEW_S *pstView)
     iAlign = stJob.iShift > 0 ? 1 << stJob.iShift : 2;
     /* Nodes reach past the last pixel, so every pixel has a right and a lower node. */
     stJob.iNodesX = ((w - 1) >> stJob.iShift) + 2;
-    /* A slot for every band the runner can hand out. */
-    stJob.iSlots = (h + iAlign - 1) / iAlign;
-    stJob.iSlots = stJob.iSlots < FCU_BANDS_MAX ? stJob.iSlots : FCU_BANDS_MAX;
+    /* A slot for every band the runner hands out: one without an executor. */
+    stJob.iSlots = FCU_BandCount(&pstCtx->stExec, h, iAlign);
     i64Work = (int64_t)sizeof(double) * stJob.iSlots * 3 * 2 * stJob.iNodesX;
     if (i64Work > INT32_MAX) {
         return FCU_ERR_NOMEM;
