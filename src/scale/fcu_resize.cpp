@@ -193,10 +193,12 @@ int32_t FCU_ResizePlaneRowsUV(const uint8_t *pu8SrcU, const uint8_t *pu8SrcV, ui
                               int32_t iRowCount, uint8_t *pu8Planes)
 {
     const size_t uPlane = (size_t)iDstW * (size_t)(iDstH > 0 ? iDstH : 0);
+    FCU_INTERLEAVE_ROW_PFN pfnInterleave;
     int32_t iRet;
     int32_t i;
 
-    if (pu8SrcV == NULL || pu8Planes == NULL) {
+    /* Refused before any row is scaled: a missing destination wastes no work. */
+    if (pu8SrcV == NULL || pu8Planes == NULL || pu8Dst == NULL) {
         return FCU_ERR_NULLPTR;
     }
     /* Both planes are scaled whole into the block, then paired row by row. */
@@ -205,13 +207,13 @@ int32_t FCU_ResizePlaneRowsUV(const uint8_t *pu8SrcU, const uint8_t *pu8SrcV, ui
         iRet =
             FCU_ResizePlaneRowsTo(pu8SrcV, pu8Planes + uPlane, iDstW, iSrcW, iSrcH, iDstW, iDstH, iFirstRow, iRowCount);
     }
-    if (iRet != 0 || pu8Dst == NULL) {
-        return iRet != 0 ? iRet : FCU_ERR_NULLPTR;
+    if (iRet != 0) {
+        return iRet;
     }
+    pfnInterleave = FCU_GetKernels()->pfnInterleaveRowUV;
     for (i = iFirstRow; i < iFirstRow + iRowCount; i++) {
-        FCU_GetKernels()->pfnInterleaveRowUV(pu8Planes + (size_t)i * (size_t)iDstW,
-                                             pu8Planes + uPlane + (size_t)i * (size_t)iDstW,
-                                             pu8Dst + (ptrdiff_t)i * iDstStride, iDstW);
+        pfnInterleave(pu8Planes + (size_t)i * (size_t)iDstW, pu8Planes + uPlane + (size_t)i * (size_t)iDstW,
+                      pu8Dst + (ptrdiff_t)i * iDstStride, iDstW);
     }
     return 0;
 }
