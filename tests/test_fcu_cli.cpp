@@ -966,8 +966,9 @@ TEST_F(FcuCli, Mp4ToMp4AndY4mKeepsFramesSizeRateAndTimes)
 }
 
 // Decoded frames go to the library in the decoder's own layout: NV12 (raw
-// video) and H.264's I420 with padded lines. Every view of them is, byte for
-// byte, the view of the same frames read from a Y4M file.
+// video) and H.264's I420 with padded lines. Every view of them (the
+// rectilinear one included) is, byte for byte, the view of the same frames
+// read from a Y4M file.
 TEST_F(FcuCli, DecodedLayoutsGiveTheViewsOfTheSameFramesAsY4m)
 {
     const std::vector<I420> frames = Clip(202, 150, 4, 90);
@@ -986,6 +987,7 @@ TEST_F(FcuCli, DecodedLayoutsGiveTheViewsOfTheSameFramesAsY4m)
         {"--view", "lookup", "--mount", "wall"},
         {"--view", "ptz", "--ptz", "0.3,0.6", "--out-size", "96x64"},
         {"--view", "ptz", "--mount", "wall", "--ptz", "0.5,0.5", "--out-size", "120x90"},
+        {"--view", "rectilinear", "--pan", "30", "--tilt", "40", "--hfov", "70", "--out-size", "96x64"},
     };
     for (const std::string stem : {"nv12", "h264"}) {
         const std::string video = stem == "nv12" ? "nv12.mkv" : "h264.mp4";

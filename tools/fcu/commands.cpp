@@ -286,6 +286,7 @@ void RunView(const ViewSettings &s, const std::string &input, const std::string 
     Rect rect = s.rect;
     std::unique_ptr<FrameSource> source = ResolveRect(OpenInput(input, s.rawSize, s.fullRange), rect);
     const Handle handle(source->size, rect, IsTableView(s.view), source->name);
+    source->LendPlanes(); // every frame goes to RenderView or RenderRectilinear only
     if (s.view == View::Rectilinear) {
         const FCU_RECTILINEAR_S request = MakeRectilinearRequest(s);
         Transcode(*source, output, s.fullRange || source->info.fullRange, ToOutputSettings(s),
@@ -296,7 +297,6 @@ void RunView(const ViewSettings &s, const std::string &input, const std::string 
         return;
     }
     const FCU_PROC_PARAM_S request = MakeRequest(s, s.view);
-    source->LendPlanes(); // every frame goes to RenderView only
     bool first = true;
     Transcode(*source, output, s.fullRange || source->info.fullRange, ToOutputSettings(s),
               [&](const Frame &in, Frame &out) {

@@ -157,12 +157,14 @@ std::string DescribeRequest(const FCU_PROC_PARAM_S &request)
     return std::string(ViewOfCode(request.iViewMode)) + " view (" + MountOfCode(request.iMountType) + " mount)";
 }
 
-void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_S &request, Frame &result)
+namespace {
+
+// The record of a source frame. The library reads the source through
+// non-const plane pointers; it never writes the planes of a source. A lent
+// frame is handed over where its decoder put it; a contiguous one as three
+// planes of rows back to back.
+FCU_FRAME_S SourceRecord(const Frame &source)
 {
-    // The library reads the source through a record of non-const pointers;
-    // it never writes the planes of a source. A lent frame is handed over
-    // where its decoder put it; a contiguous one as three planes of rows
-    // back to back.
     FCU_FRAME_S in{};
     in.iWidth = source.width;
     in.iHeight = source.height;
@@ -182,7 +184,29 @@ void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_
         in.aiStride[0] = src.width;
         in.aiStride[1] = in.aiStride[2] = src.ChromaWidth();
     }
+    return in;
+}
 
+// The record of a contiguous I420 result the library renders into.
+FCU_FRAME_S ResultRecord(Frame &result)
+{
+    FCU_FRAME_S out{};
+    out.iFormat = FCU_FORMAT_I420;
+    out.iWidth = result.width;
+    out.iHeight = result.height;
+    out.apu8Plane[0] = result.Y();
+    out.apu8Plane[1] = result.U();
+    out.apu8Plane[2] = result.V();
+    out.aiStride[0] = result.width;
+    out.aiStride[1] = out.aiStride[2] = result.ChromaWidth();
+    return out;
+}
+
+} // namespace
+
+void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_S &request, Frame &result)
+{
+    const FCU_FRAME_S in = SourceRecord(source);
     FCU_PROC_PARAM_S req = request;
     req.iOutline = 0;
     FCU_VIEW_SIZE_S size{};
@@ -194,15 +218,7 @@ void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_
         if (result.width != size.iWidth || result.height != size.iHeight || result.lent ||
             result.data.size() != Frame::Bytes(size.iWidth, size.iHeight))
             result.Allocate(size.iWidth, size.iHeight);
-        FCU_FRAME_S out{};
-        out.iFormat = FCU_FORMAT_I420;
-        out.iWidth = result.width;
-        out.iHeight = result.height;
-        out.apu8Plane[0] = result.Y();
-        out.apu8Plane[1] = result.U();
-        out.apu8Plane[2] = result.V();
-        out.aiStride[0] = result.width;
-        out.aiStride[1] = out.aiStride[2] = result.ChromaWidth();
+        FCU_FRAME_S out = ResultRecord(result);
         ret = QmAlgo_FCU_ProcessFrame(handle.get(), &in, &req, &out);
         if (ret == 0 && (out.iWidth != result.width || out.iHeight != result.height))
             throw Error(handle.what() + ": the " + DescribeRequest(request) + " came out at another size than the "
@@ -241,17 +257,9 @@ std::string DescribeRectilinear(const FCU_RECTILINEAR_S &r)
 
 void RenderRectilinear(const Handle &handle, const Frame &source, const FCU_RECTILINEAR_S &request, Frame &result)
 {
-    // The library reads the source through non-const plane pointers; it never writes them.
-    Frame &src = const_cast<Frame &>(source);
-    const int32_t wc = (src.width + 1) / 2;
-    FCU_FRAME_S in{FCU_FORMAT_I420, src.width, src.height, {src.width, wc, wc}, {src.Y(), src.U(), src.V()}};
+    const FCU_FRAME_S in = SourceRecord(source);
     result.Allocate(request.iOutWidth, request.iOutHeight);
-    const int32_t owc = (request.iOutWidth + 1) / 2;
-    FCU_FRAME_S out{FCU_FORMAT_I420,
-                    request.iOutWidth,
-                    request.iOutHeight,
-                    {request.iOutWidth, owc, owc},
-                    {result.Y(), result.U(), result.V()}};
+    FCU_FRAME_S out = ResultRecord(result);
     const int32_t ret = QmAlgo_FCU_ProcessRectilinear(handle.get(), &in, &request, &out);
     if (ret != 0)
         throw Error(handle.what() + ": the library refuses the " + DescribeRectilinear(request) + ": " +

@@ -29,7 +29,8 @@ class FrameSource {
     virtual bool Next(Frame &frame) = 0;
     // From now on the source may give frames whose planes its decoder lends
     // (Frame::lent) instead of copying them out; for a reader that only
-    // hands frames to RenderView. Sources that have nothing to lend ignore it.
+    // hands frames to RenderView or RenderRectilinear. Sources that have
+    // nothing to lend ignore it.
     virtual void LendPlanes() {}
 
     std::string name;        // for messages: the path, or "standard input"
