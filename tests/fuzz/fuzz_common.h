@@ -1,6 +1,6 @@
 // Shared pieces of the fuzz targets: reading typed values from the fuzzer's
 // bytes, the promise check that ends a run, the handles the targets keep
-// alive across inputs, and the result sizes the public header gives.
+// alive across inputs. Result sizes come from tools/common/fcu_result_size.h.
 // Targets use the public header only.
 #ifndef FCU_FUZZ_COMMON_H
 #define FCU_FUZZ_COMMON_H
@@ -16,6 +16,7 @@
 #include <limits>
 #include <vector>
 
+#include "fcu_result_size.h"
 #include "qm_algo_fcu.h"
 
 // A broken promise of the header is a finding like a sanitizer report.
@@ -159,13 +160,6 @@ inline int32_t ViewFlagOf(int32_t iMode)
     default:
         return FCU_VIEW_REMAP;
     }
-}
-
-// Bytes of a 4:2:0 result of w x h, as the header gives them.
-inline size_t ResultBytes(int32_t w, int32_t h)
-{
-    return static_cast<size_t>(w) * static_cast<size_t>(h) +
-           2 * (static_cast<size_t>((w + 1) >> 1) * static_cast<size_t>((h + 1) >> 1));
 }
 
 // A configuration the targets keep alive across inputs.

@@ -202,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t uSize)
     }
     // The same bytes as the contiguous view of QmAlgo_FCU_Process.
     FCU_IMAGE_S stSrc = {w, h, const_cast<uint8_t *>(pristine.buf.data()), nullptr, nullptr};
-    std::vector<uint8_t> ref(ResultBytes(vs.iWidth, vs.iHeight) + 16);
+    std::vector<uint8_t> ref(fcu_tools::I420Bytes(vs.iWidth, vs.iHeight) + 16);
     FCU_IMAGE_S stRef = {0, 0, ref.data(), nullptr, nullptr};
     FCU_PROC_OUT_S out = {0, &stRef, nullptr};
     const int32_t iRefRet = QmAlgo_FCU_Process(pv, &stSrc, &q, &out);

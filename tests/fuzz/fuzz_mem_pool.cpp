@@ -176,7 +176,7 @@ void HandleCycle(Input &in)
     }
     if (iRet == 0) {
         Source src(st.iSrcWidth, st.iSrcHeight, 7);
-        std::vector<uint8_t> dst(ResultBytes(64, 48));
+        std::vector<uint8_t> dst(fcu_tools::I420Bytes(64, 48));
         FCU_IMAGE_S img = {0, 0, dst.data(), nullptr, nullptr};
         FCU_PROC_OUT_S out = {0, &img, nullptr};
         FCU_PROC_PARAM_S q{};

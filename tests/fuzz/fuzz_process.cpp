@@ -93,16 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t uSize)
     case FCU_VIEW_PANO360:
         w = g.iPanoViewWidth;
         h = g.iPanoViewHeight;
-        uBytes = ResultBytes(w, h);
+        uBytes = fcu_tools::I420Bytes(w, h);
         break;
     case FCU_VIEW_REMAP:
         w = g.iLookupWidth;
         h = g.iLookupHeight;
-        uBytes = ResultBytes(w, h);
+        uBytes = fcu_tools::I420Bytes(w, h);
         break;
     default:
         PtzSize(g, q, &w, &h);
-        uBytes = w > 0 && h > 0 ? ResultBytes(w, h) : 1;
+        uBytes = w > 0 && h > 0 ? fcu_tools::I420Bytes(w, h) : 1;
         break;
     }
     // A PTZ result larger than the fuzzer should hand out is asked for
