@@ -92,9 +92,11 @@ void ToSourceFrame(AVFrame *f, bool fullRange, bool lend, SwsContext *&sws, Fram
     const AVPixelFormat format = static_cast<AVPixelFormat>(f->format);
     const bool i420 = format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
     // The library's table views take an I420 source only with one stride
-    // for U and V (one table serves both); decoders give that, but a frame
-    // that does not is copied rather than refused.
-    const bool lendable = i420 ? f->linesize[1] == f->linesize[2] : format == AV_PIX_FMT_NV12;
+    // for U and V (one table serves both), and no view takes a negative
+    // stride (a picture stored bottom up); decoders give neither, but a frame
+    // that does is copied rather than refused.
+    const bool lendable = (i420 ? f->linesize[1] == f->linesize[2] : format == AV_PIX_FMT_NV12) &&
+                          f->linesize[0] > 0 && f->linesize[1] > 0;
     if (lend && lendable) {
         AVFrame *held = av_frame_alloc();
         if (held == nullptr)
