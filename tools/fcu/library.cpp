@@ -159,47 +159,38 @@ std::string DescribeRequest(const FCU_PROC_PARAM_S &request)
 
 namespace {
 
-// The record of a source frame. The library reads the source through
-// non-const plane pointers; it never writes the planes of a source. A lent
-// frame is handed over where its decoder put it; a contiguous one as three
-// planes of rows back to back.
-FCU_FRAME_S SourceRecord(const Frame &source)
+// The record of a contiguous I420 frame: three planes of rows back to back.
+FCU_FRAME_S ContiguousRecord(Frame &frame)
 {
-    FCU_FRAME_S in{};
-    in.iWidth = source.width;
-    in.iHeight = source.height;
-    if (source.lent) {
-        const LentPlanes &lent = *source.lent;
-        in.iFormat = lent.nv12 ? FCU_FORMAT_NV12 : FCU_FORMAT_I420;
-        for (int p = 0; p < 3; ++p) {
-            in.apu8Plane[p] = const_cast<uint8_t *>(lent.plane[p]);
-            in.aiStride[p] = lent.stride[p];
-        }
-    } else {
-        Frame &src = const_cast<Frame &>(source);
-        in.iFormat = FCU_FORMAT_I420;
-        in.apu8Plane[0] = src.Y();
-        in.apu8Plane[1] = src.U();
-        in.apu8Plane[2] = src.V();
-        in.aiStride[0] = src.width;
-        in.aiStride[1] = in.aiStride[2] = src.ChromaWidth();
-    }
-    return in;
+    FCU_FRAME_S rec{};
+    rec.iFormat = FCU_FORMAT_I420;
+    rec.iWidth = frame.width;
+    rec.iHeight = frame.height;
+    rec.apu8Plane[0] = frame.Y();
+    rec.apu8Plane[1] = frame.U();
+    rec.apu8Plane[2] = frame.V();
+    rec.aiStride[0] = frame.width;
+    rec.aiStride[1] = rec.aiStride[2] = frame.ChromaWidth();
+    return rec;
 }
 
-// The record of a contiguous I420 result the library renders into.
-FCU_FRAME_S ResultRecord(Frame &result)
+// The record of a source frame. The library reads the source through
+// non-const plane pointers; it never writes the planes of a source. A lent
+// frame is handed over where its decoder put it.
+FCU_FRAME_S SourceRecord(const Frame &source)
 {
-    FCU_FRAME_S out{};
-    out.iFormat = FCU_FORMAT_I420;
-    out.iWidth = result.width;
-    out.iHeight = result.height;
-    out.apu8Plane[0] = result.Y();
-    out.apu8Plane[1] = result.U();
-    out.apu8Plane[2] = result.V();
-    out.aiStride[0] = result.width;
-    out.aiStride[1] = out.aiStride[2] = result.ChromaWidth();
-    return out;
+    if (!source.lent)
+        return ContiguousRecord(const_cast<Frame &>(source));
+    const LentPlanes &lent = *source.lent;
+    FCU_FRAME_S in{};
+    in.iFormat = lent.nv12 ? FCU_FORMAT_NV12 : FCU_FORMAT_I420;
+    in.iWidth = source.width;
+    in.iHeight = source.height;
+    for (int p = 0; p < 3; ++p) {
+        in.apu8Plane[p] = const_cast<uint8_t *>(lent.plane[p]);
+        in.aiStride[p] = lent.stride[p];
+    }
+    return in;
 }
 
 } // namespace
@@ -218,7 +209,7 @@ void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_
         if (result.width != size.iWidth || result.height != size.iHeight || result.lent ||
             result.data.size() != Frame::Bytes(size.iWidth, size.iHeight))
             result.Allocate(size.iWidth, size.iHeight);
-        FCU_FRAME_S out = ResultRecord(result);
+        FCU_FRAME_S out = ContiguousRecord(result);
         ret = QmAlgo_FCU_ProcessFrame(handle.get(), &in, &req, &out);
         if (ret == 0 && (out.iWidth != result.width || out.iHeight != result.height))
             throw Error(handle.what() + ": the " + DescribeRequest(request) + " came out at another size than the "
@@ -259,7 +250,7 @@ void RenderRectilinear(const Handle &handle, const Frame &source, const FCU_RECT
 {
     const FCU_FRAME_S in = SourceRecord(source);
     result.Allocate(request.iOutWidth, request.iOutHeight);
-    FCU_FRAME_S out = ResultRecord(result);
+    FCU_FRAME_S out = ContiguousRecord(result);
     const int32_t ret = QmAlgo_FCU_ProcessRectilinear(handle.get(), &in, &request, &out);
     if (ret != 0)
         throw Error(handle.what() + ": the library refuses the " + DescribeRectilinear(request) + ": " +
