@@ -504,7 +504,8 @@ class Corrector:
 
     # -- views
 
-    def _view(self, frame, fmt, out, mode, angle=0.0, x=0.0, y=0.0, zoom=1.0, out_size=(0, 0), channel=0, max_window=False):
+    def _view(self, frame, fmt, out, mode, angle=0.0, window=(0.0, 0.0, 1.0, 0, 0, 0, 0)):
+        """A view; ``window`` the checked PTZ arguments :func:`_window` gives."""
         return self._h.view(
             frame,
             _choice(fmt, "fmt", _FORMATS),
@@ -513,13 +514,7 @@ class Corrector:
             mode,
             self._mount,
             angle,
-            x,
-            y,
-            zoom,
-            out_size[0],
-            out_size[1],
-            channel,
-            _qm_fcu.SIZE_MODE_MAX if max_window else 0,
+            *window,
         )
 
     def source(self, frame: Frame, *, fmt: Optional[str] = None, out: Optional[str] = None) -> Frame:
@@ -574,19 +569,7 @@ class Corrector:
             channel: PTZ channel 0..8, one table cache each.
             max_window: the largest window the circle allows.
         """
-        w, h = _size(out_size, "out_size")
-        return self._view(
-            frame,
-            fmt,
-            out,
-            _qm_fcu.MODE_PTZ,
-            x=_float(x, "x"),
-            y=_float(y, "y"),
-            zoom=_float(zoom, "zoom"),
-            out_size=(w, h),
-            channel=_int(channel, "channel"),
-            max_window=_bool(max_window, "max_window"),
-        )
+        return self._view(frame, fmt, out, _qm_fcu.MODE_PTZ, window=_window(x, y, zoom, out_size, channel, max_window))
 
     def _rect_request(self, pan, tilt, hfov, size, roll, lens, lens_fov, mount, channel) -> Tuple:
         """The rectilinear request's arguments, checked: mount, channel, lens,
