@@ -145,7 +145,10 @@ void gst_fcu_auto_rect_observe(GstFcuCorrect *self, GstBuffer *buffer)
         /* rect=auto was set again after the first frames: the stream is looked at anew. */
         gst_fcu_auto_rect_reset(self);
     }
-    if (!gst_video_frame_map(&frame, &filter->in_info, buffer, GST_MAP_READ)) {
+    /* A buffer that cannot hold the frame is not read; the transform ends
+     * the stream on it. */
+    if (gst_fcu_buffer_fault(&filter->in_info, buffer) != 0 ||
+        !gst_video_frame_map(&frame, &filter->in_info, buffer, GST_MAP_READ)) {
         return;
     }
     w = GST_VIDEO_FRAME_WIDTH(&frame);

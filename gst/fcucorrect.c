@@ -666,39 +666,49 @@ static gboolean gst_fcu_planes_fit(const GstVideoInfo *info, const gsize *offset
     return TRUE;
 }
 
-/* A buffer that does not hold a frame of the negotiated size ends the
- * stream with an error instead of being read out of bounds. */
-static gboolean gst_fcu_check_buffer(GstFcuCorrect *self, GstBuffer *inbuf)
+gint gst_fcu_buffer_fault(const GstVideoInfo *info, GstBuffer *buffer)
 {
-    GstVideoFilter *filter = GST_VIDEO_FILTER(self);
-    const GstVideoInfo *info = &filter->in_info;
-    GstVideoMeta *meta = gst_buffer_get_video_meta(inbuf);
-    const gsize size = gst_buffer_get_size(inbuf);
+    GstVideoMeta *meta = gst_buffer_get_video_meta(buffer);
+    const gsize size = gst_buffer_get_size(buffer);
 
     if (meta != NULL) {
         if (meta->format != GST_VIDEO_INFO_FORMAT(info) || (gint)meta->width != GST_VIDEO_INFO_WIDTH(info) ||
             (gint)meta->height != GST_VIDEO_INFO_HEIGHT(info)) {
-            GST_ELEMENT_ERROR(self, STREAM, FORMAT, ("A frame does not match the negotiated caps"),
-                              ("frame %ux%u %s, caps %dx%d %s", meta->width, meta->height,
-                               gst_video_format_to_string(meta->format), GST_VIDEO_INFO_WIDTH(info),
-                               GST_VIDEO_INFO_HEIGHT(info), gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(info))));
-            return FALSE;
+            return GST_FCU_BUFFER_MISMATCH;
         }
-        if (!gst_fcu_planes_fit(info, meta->offset, meta->stride, size)) {
-            GST_ELEMENT_ERROR(self, STREAM, FORMAT, ("A frame's planes lie outside its buffer"),
-                              ("buffer of %" G_GSIZE_FORMAT " bytes", size));
-            return FALSE;
-        }
-        return TRUE;
+        return gst_fcu_planes_fit(info, meta->offset, meta->stride, size) ? 0 : GST_FCU_BUFFER_OUTSIDE;
     }
-    if (size < GST_VIDEO_INFO_SIZE(info)) {
+    return size < GST_VIDEO_INFO_SIZE(info) ? GST_FCU_BUFFER_SHORT : 0;
+}
+
+/* A buffer that does not hold a frame of the negotiated size ends the
+ * stream with an error instead of being read out of bounds. */
+static gboolean gst_fcu_check_buffer(GstFcuCorrect *self, GstBuffer *inbuf)
+{
+    const GstVideoInfo *info = &GST_VIDEO_FILTER(self)->in_info;
+    const GstVideoMeta *meta = gst_buffer_get_video_meta(inbuf);
+    const gsize size = gst_buffer_get_size(inbuf);
+
+    switch (gst_fcu_buffer_fault(info, inbuf)) {
+    case GST_FCU_BUFFER_MISMATCH:
+        GST_ELEMENT_ERROR(self, STREAM, FORMAT, ("A frame does not match the negotiated caps"),
+                          ("frame %ux%u %s, caps %dx%d %s", meta->width, meta->height,
+                           gst_video_format_to_string(meta->format), GST_VIDEO_INFO_WIDTH(info),
+                           GST_VIDEO_INFO_HEIGHT(info), gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(info))));
+        return FALSE;
+    case GST_FCU_BUFFER_OUTSIDE:
+        GST_ELEMENT_ERROR(self, STREAM, FORMAT, ("A frame's planes lie outside its buffer"),
+                          ("buffer of %" G_GSIZE_FORMAT " bytes", size));
+        return FALSE;
+    case GST_FCU_BUFFER_SHORT:
         GST_ELEMENT_ERROR(self, STREAM, FORMAT, ("A frame does not match the negotiated caps"),
                           ("buffer of %" G_GSIZE_FORMAT " bytes, a %dx%d %s frame needs %" G_GSIZE_FORMAT, size,
                            GST_VIDEO_INFO_WIDTH(info), GST_VIDEO_INFO_HEIGHT(info),
                            gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(info)), GST_VIDEO_INFO_SIZE(info)));
         return FALSE;
+    default:
+        return TRUE;
     }
-    return TRUE;
 }
 
 static GstFlowReturn gst_fcu_correct_transform(GstBaseTransform *trans, GstBuffer *inbuf, GstBuffer *outbuf)

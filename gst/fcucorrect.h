@@ -173,6 +173,12 @@ gint gst_fcu_correct_frame(void *handle, const GstFcuRequest *request, const Gst
                            GstFcuScratch *scratch);
 void gst_fcu_scratch_clear(GstFcuScratch *scratch);
 
+/* How a buffer fails to hold a frame of `info` (its video meta of another
+ * format or size, a plane of the meta outside the buffer, a plain buffer
+ * shorter than the frame), or 0 when every plane lies inside it. */
+enum { GST_FCU_BUFFER_MISMATCH = 1, GST_FCU_BUFFER_OUTSIDE, GST_FCU_BUFFER_SHORT };
+gint gst_fcu_buffer_fault(const GstVideoInfo *info, GstBuffer *buffer);
+
 /* rect=auto. Observe: each input buffer before its output is negotiated
  * and allocated; the first frame with a usable circle sets the rectangle
  * (renegotiating when the size changes), the median of the first

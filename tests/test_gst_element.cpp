@@ -928,6 +928,25 @@ TEST(GstElement, AFrameOfAnotherSizeEndsTheStreamWithAnError)
         EXPECT_EQ(gst_harness_push(hx.h, buf), GST_FLOW_ERROR);
         EXPECT_NE(hx.Message(GST_MESSAGE_ERROR).find("outside its buffer"), std::string::npos);
     }
+    {
+        // Under rect=auto, a meta whose luma stride runs the luma plane past
+        // the buffer: the detector, which looks at a frame before it is
+        // made, leaves it alone too.
+        Settings a = s;
+        a.rect = "auto";
+        Harness hx(a, frame, Layout::I420Tight);
+        GstVideoInfo info;
+        gst_video_info_set_format(&info, GST_VIDEO_FORMAT_I420, frame.w, frame.h);
+        GstBuffer *buf = ExactBuffer(GST_VIDEO_INFO_SIZE(&info));
+        gst_buffer_memset(buf, 0, 0x80, GST_VIDEO_INFO_SIZE(&info));
+        gint strides[GST_VIDEO_MAX_PLANES] = {4 * frame.w, frame.Wc(), frame.Wc()};
+        gsize offsets[GST_VIDEO_MAX_PLANES] = {0, GST_VIDEO_INFO_PLANE_OFFSET(&info, 1),
+                                               GST_VIDEO_INFO_PLANE_OFFSET(&info, 2)};
+        gst_buffer_add_video_meta_full(buf, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_FORMAT_I420, frame.w, frame.h, 3,
+                                       offsets, strides);
+        EXPECT_EQ(gst_harness_push(hx.h, buf), GST_FLOW_ERROR);
+        EXPECT_NE(hx.Message(GST_MESSAGE_ERROR).find("outside its buffer"), std::string::npos);
+    }
 }
 
 // A bundled sample as an I420 frame: its luma as the JPEG decodes it to
