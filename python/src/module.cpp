@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -175,6 +176,10 @@ const uint8_t *CheckPlane(py::handle obj, const char *what, std::initializer_lis
     if (stride < inner)
         Refuse(std::string(what) + " has strides " + Strides(a) +
                ": rows must follow each other forwards (use numpy.ascontiguousarray)");
+    // The library and libyuv take a stride as a 32-bit count: a larger one
+    // would be cut to another stride and rows read from the wrong place.
+    if (stride > std::numeric_limits<int32_t>::max())
+        Refuse(std::string(what) + " has strides " + Strides(a) + ": rows lie more than 2**31 - 1 bytes apart");
     keep.push_back(a);
     return static_cast<const uint8_t *>(a.data());
 }

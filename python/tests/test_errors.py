@@ -42,6 +42,8 @@ def _bad_frames(f):
         ("Fortran order", np.asfortranarray(f)),
         ("rows apart (one-block I420)", np.zeros((1620, 1200), np.uint8)[:, :1080]),
         ("broadcast rows", np.broadcast_to(f[:1], (1620, 1080))),
+        ("rows 2**32 + 1080 bytes apart",
+         (np.lib.stride_tricks.as_strided(y, (1080, 1080), (2**32 + 1080, 1), writeable=False), u, v)),
         ("a list", f.tolist()[:3]),
         ("a string", "frame"),
         ("two planes of I420", (y, u)),
