@@ -212,14 +212,21 @@ static FCU_PLANES_S FCU_SourcePlanes(const FCU_IMAGE_S *pstSrc)
     return FCU_PlanesOfImage(pstSrc, (pstSrc->iWidth + 1) >> 1);
 }
 
+/* The planes of a contiguous view of the window's size (even sides). */
+static FCU_PLANES_S FCU_ViewPlanes(const FCU_IMAGE_S *pstImg, int32_t w)
+{
+    FCU_PLANES_S st = FCU_PlanesOfImage(pstImg, w >> 1);
+    st.aiStride[0] = w;
+    return st;
+}
+
 int32_t FCU_RemapPTZRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot, const FCU_IMAGE_S *pstSrc,
                          FCU_IMAGE_S *pstTarget, int32_t iFirstRow, int32_t iRowCount)
 {
     const FCU_PLANES_S stSrc = FCU_SourcePlanes(pstSrc);
-    FCU_PLANES_S stTarget = FCU_PlanesOfImage(pstTarget, pstSlot->iWidth >> 1);
+    FCU_PLANES_S stTarget = FCU_ViewPlanes(pstTarget, pstSlot->iWidth);
     int32_t iRet;
 
-    stTarget.aiStride[0] = pstSlot->iWidth;
     iRet = FCU_RemapPTZFrameRows(pstCtx, pstSlot, &stSrc, &stTarget, iFirstRow, iRowCount);
     if (iRet == 0) {
         pstTarget->iWidth = stTarget.iWidth;
@@ -232,10 +239,9 @@ int32_t FCU_RemapPTZ(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ_SLOT_S *pstSlot,
                      FCU_IMAGE_S *pstTarget)
 {
     const FCU_PLANES_S stSrc = FCU_SourcePlanes(pstSrc);
-    FCU_PLANES_S stTarget = FCU_PlanesOfImage(pstTarget, pstSlot->iWidth >> 1);
+    FCU_PLANES_S stTarget = FCU_ViewPlanes(pstTarget, pstSlot->iWidth);
     int32_t iRet;
 
-    stTarget.aiStride[0] = pstSlot->iWidth;
     iRet = FCU_RemapPTZFrame(pstCtx, pstSlot, &stSrc, &stTarget);
     if (iRet == 0) {
         pstTarget->iWidth = stTarget.iWidth;
@@ -260,14 +266,6 @@ int32_t FCU_RenderPTZSlotFrame(FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *pst
     }
     const FCU_PTZ_SLOT_S *pstSlot = &pstCtx->astPtzSlot[iSlot];
     return FCU_RemapPTZFrame(pstCtx, pstSlot, pstSrc, pstTarget);
-}
-
-/* The planes of a contiguous view of the window's size (even sides). */
-static FCU_PLANES_S FCU_ViewPlanes(const FCU_IMAGE_S *pstImg, int32_t w)
-{
-    FCU_PLANES_S st = FCU_PlanesOfImage(pstImg, w >> 1);
-    st.aiStride[0] = w;
-    return st;
 }
 
 int32_t FCU_RenderPTZSlot(FCU_CONTEXT_S *pstCtx, const FCU_PTZ_MOUNT_S *pstMount, const FCU_IMAGE_S *pstSrc,
