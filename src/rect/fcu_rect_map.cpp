@@ -188,13 +188,7 @@ static void FCU_RectNodeRow(const FCU_RECT_VIEW_S *pstView, int32_t iNodes, int3
     int32_t k;
 
     for (k = 0; k < iNodes; k++) {
-        double adRay[3];
-        double u;
-        double v;
-        FCU_RectViewToRay(&pstView->stBasis, (double)(k * s), dY, adRay);
-        FCU_RectRayToFish(&pstView->stLens, adRay, &u, &v);
-        pdRow[2 * k] = pstView->dCx + u * pstView->dRadius;
-        pdRow[2 * k + 1] = pstView->dCy + v * pstView->dRadius;
+        FCU_RectViewToWork(pstView, (double)(k * s), dY, &pdRow[2 * k], &pdRow[2 * k + 1]);
     }
 }
 

@@ -104,7 +104,7 @@ int32_t FCU_PrepareRect(const FCU_CONTEXT_S *pstCtx, const FCU_RECTILINEAR_S *ps
     return 0;
 }
 
-void FCU_RectViewToSource(const FCU_RECT_VIEW_S *pstView, double dX, double dY, double *pdSx, double *pdSy)
+void FCU_RectViewToWork(const FCU_RECT_VIEW_S *pstView, double dX, double dY, double *pdWx, double *pdWy)
 {
     double adRay[3];
     double u;
@@ -112,8 +112,18 @@ void FCU_RectViewToSource(const FCU_RECT_VIEW_S *pstView, double dX, double dY, 
 
     FCU_RectViewToRay(&pstView->stBasis, dX, dY, adRay);
     FCU_RectRayToFish(&pstView->stLens, adRay, &u, &v);
-    *pdSx = (pstView->dCx + u * pstView->dRadius) * pstView->dSx + pstView->dOx;
-    *pdSy = (pstView->dCy + v * pstView->dRadius) * pstView->dSy + pstView->dOy;
+    *pdWx = pstView->dCx + u * pstView->dRadius;
+    *pdWy = pstView->dCy + v * pstView->dRadius;
+}
+
+void FCU_RectViewToSource(const FCU_RECT_VIEW_S *pstView, double dX, double dY, double *pdSx, double *pdSy)
+{
+    double dWx;
+    double dWy;
+
+    FCU_RectViewToWork(pstView, dX, dY, &dWx, &dWy);
+    *pdSx = dWx * pstView->dSx + pstView->dOx;
+    *pdSy = dWy * pstView->dSy + pstView->dOy;
 }
 
 int32_t FCU_RectSourceToView(const FCU_RECT_VIEW_S *pstView, double dSx, double dSy, double *pdX, double *pdY)
