@@ -188,7 +188,7 @@ static void FCU_RectNodeRow(const FCU_RECT_VIEW_S *pstView, int32_t iNodes, int3
     int32_t k;
 
     for (k = 0; k < iNodes; k++) {
-        FCU_RectViewToWork(pstView, (double)(k * s), dY, &pdRow[2 * k], &pdRow[2 * k + 1]);
+        (void)FCU_RectViewToWork(pstView, (double)(k * s), dY, &pdRow[2 * k], &pdRow[2 * k + 1]);
     }
 }
 

@@ -122,18 +122,13 @@ int32_t FCU_RectOutline(const FCU_CONTEXT_S *pstCtx, const FCU_RECT_VIEW_S *pstV
         for (k = 0; k <= FCU_RECT_EDGE_POINTS; k++) {
             double x;
             double y;
-            double adRay[3];
-            double u;
-            double v;
+            double wx;
+            double wy;
             FCU_POINTF_S stPt;
             int32_t iSeen;
             FCU_RectEdgePoint(pstView, e, k, &x, &y);
-            FCU_RectViewToRay(&pstView->stBasis, x, y, adRay);
-            FCU_RectRayToFish(&pstView->stLens, adRay, &u, &v);
             /* A ray the lens does not see ends the polyline. */
-            iSeen = u * u + v * v <= 1.0;
-            const double wx = pstView->dCx + u * pstView->dRadius;
-            const double wy = pstView->dCy + v * pstView->dRadius;
+            iSeen = FCU_RectViewToWork(pstView, x, y, &wx, &wy);
             if (iSeen && iTarget == FCU_RECT_OUTLINE_PANO360) {
                 double c;
                 double r;

@@ -104,7 +104,7 @@ int32_t FCU_PrepareRect(const FCU_CONTEXT_S *pstCtx, const FCU_RECTILINEAR_S *ps
     return 0;
 }
 
-void FCU_RectViewToWork(const FCU_RECT_VIEW_S *pstView, double dX, double dY, double *pdWx, double *pdWy)
+int32_t FCU_RectViewToWork(const FCU_RECT_VIEW_S *pstView, double dX, double dY, double *pdWx, double *pdWy)
 {
     double adRay[3];
     double u;
@@ -114,6 +114,7 @@ void FCU_RectViewToWork(const FCU_RECT_VIEW_S *pstView, double dX, double dY, do
     FCU_RectRayToFish(&pstView->stLens, adRay, &u, &v);
     *pdWx = pstView->dCx + u * pstView->dRadius;
     *pdWy = pstView->dCy + v * pstView->dRadius;
+    return u * u + v * v <= 1.0;
 }
 
 void FCU_RectViewToSource(const FCU_RECT_VIEW_S *pstView, double dX, double dY, double *pdSx, double *pdSy)
@@ -121,7 +122,7 @@ void FCU_RectViewToSource(const FCU_RECT_VIEW_S *pstView, double dX, double dY, 
     double dWx;
     double dWy;
 
-    FCU_RectViewToWork(pstView, dX, dY, &dWx, &dWy);
+    (void)FCU_RectViewToWork(pstView, dX, dY, &dWx, &dWy);
     *pdSx = dWx * pstView->dSx + pstView->dOx;
     *pdSy = dWy * pstView->dSy + pstView->dOy;
 }

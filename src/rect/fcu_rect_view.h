@@ -35,8 +35,9 @@ int32_t FCU_PrepareRect(const FCU_CONTEXT_S *pstCtx, const FCU_RECTILINEAR_S *ps
 void FCU_RectViewToSource(const FCU_RECT_VIEW_S *pstView, double dX, double dY, double *pdSx, double *pdSy);
 int32_t FCU_RectSourceToView(const FCU_RECT_VIEW_S *pstView, double dSx, double dSy, double *pdX, double *pdY);
 /* The working-frame position of view pixel position (x, y): the step of
- * FCU_RectViewToSource before the crop and stretch, which the table holds. */
-void FCU_RectViewToWork(const FCU_RECT_VIEW_S *pstView, double dX, double dY, double *pdWx, double *pdWy);
+ * FCU_RectViewToSource before the crop and stretch, which the table holds.
+ * 1 when the lens sees the ray (its fisheye point lies on the circle), else 0. */
+int32_t FCU_RectViewToWork(const FCU_RECT_VIEW_S *pstView, double dX, double dY, double *pdWx, double *pdWy);
 
 /* Builds the channel's table for the view unless the slot holds it, in
  * bands of whole grid cell rows on the handle's executor. 0, FCU_ERR_NOMEM
