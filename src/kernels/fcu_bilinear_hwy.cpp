@@ -254,14 +254,22 @@ HWY_INLINE bool LoadPairsGroupWindow(const Plane &p, VS16 vPos, VS16 vWinBound, 
         hn::GetLane(hn::RearrangeToOddPlusEven(hn::ReorderWidenMulAccumulate(di, vMin, vFactor, viBase, viOdd), viOdd));
     const uint8_t *pu8 = p.pu8 + iOff;
     const VU vuDx = hn::And(hn::BitCast(du, vD), hn::Set(du, 0xFFFFu));
-    const VU vuDy = hn::ShiftRight<16>(hn::BitCast(du, vD));
     /* Bytes dx and dx + 1 of the window into the two low bytes of each lane. */
     const auto vIdx = hn::BitCast(d8, hn::Add(hn::Add(vuDx, hn::ShiftLeft<8>(vuDx)), hn::Set(du, 0x80800100u)));
     const VU vuS0 = hn::BitCast(du, hn::TableLookupBytesOr0(hn::LoadDup128(d8, pu8), vIdx));
     const VU vuS1 = hn::BitCast(du, hn::TableLookupBytesOr0(hn::LoadDup128(d8, pu8 + p.iStride), vIdx));
     const VU vuS2 = hn::BitCast(du, hn::TableLookupBytesOr0(hn::LoadDup128(d8, pu8 + 2 * (ptrdiff_t)p.iStride), vIdx));
+#    if HWY_TARGET == HWY_AVX2
+    /* dy is 0 or 1: the pixels of the lower row are the lanes of vD above
+     * 0xFFFF, a compare whose lanes are the byte blend's mask as they are. */
+    const __m256i vLower = _mm256_cmpgt_epi32(vD.raw, _mm256_set1_epi32(0xFFFF));
+    *pvuPairs = hn::Or(VU{_mm256_blendv_epi8(vuS0.raw, vuS1.raw, vLower)},
+                       hn::ShiftLeft<16>(VU{_mm256_blendv_epi8(vuS1.raw, vuS2.raw, vLower)}));
+#    else
+    const VU vuDy = hn::ShiftRight<16>(hn::BitCast(du, vD));
     const auto mLower = hn::Eq(vuDy, hn::Set(du, 1u));
     *pvuPairs = hn::Or(hn::IfThenElse(mLower, vuS1, vuS0), hn::ShiftLeft<16>(hn::IfThenElse(mLower, vuS2, vuS1)));
+#    endif
     return true;
 #else
     (void)p;
@@ -295,6 +303,21 @@ HWY_INLINE void StoreBytes(VI viValue, uint8_t *pu8Dst)
     /* Every lane holds 0..255: the saturating narrowings keep it as it is
      * (through signed 16 bits: one pack each, no clamp of its own). */
     hn::StoreU(hn::DemoteTo(d8, hn::DemoteTo(d16, viValue)), d8, pu8Dst);
+}
+
+/* Two groups' values (0..255 each) as bytes, the first group's first. */
+HWY_INLINE void StoreBytes2(VI viValue0, VI viValue1, uint8_t *pu8Dst)
+{
+#if HWY_TARGET == HWY_AVX2
+    /* Per 16-byte block the packs give group 0's four lanes then group 1's,
+     * twice; the permutation takes both blocks' halves in order. */
+    const __m256i vPacked = _mm256_packus_epi16(_mm256_packs_epi32(viValue0.raw, viValue1.raw), _mm256_setzero_si256());
+    const __m256i vOrdered = _mm256_permutevar8x32_epi32(vPacked, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(pu8Dst), _mm256_castsi256_si128(vOrdered));
+#else
+    StoreBytes(viValue0, pu8Dst);
+    StoreBytes(viValue1, pu8Dst + hn::Lanes(DI()));
+#endif
 }
 
 /* The float sampler's walk: fnPos turns a group's entries into whole
@@ -383,16 +406,30 @@ HWY_INLINE void SampleRow(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S
 #    define FCU_BILINEAR_MADDUBS 0
 #endif
 
-HWY_INLINE VU WeightsX(VU vuFx)
+/* The weights of a group from its entries vuE: *pvuWx for HorizontalStep,
+ * *pvuWy the 16-bit pairs (8 - fy, fy) of the vertical step. */
+HWY_INLINE void WeightsQ3(VU vuE, VU *pvuWx, VU *pvuWy)
 {
     const DU du;
+    const VU vuF = hn::And(vuE, hn::Set(du, 0x00070007u));
 #if FCU_BILINEAR_MADDUBS
-    /* The bytes 8 - fx, fx, 8 - fx, fx. */
-    return hn::Add(hn::Mul(vuFx, hn::Set(du, 0x00FF00FFu)), hn::Set(du, 0x00080008u));
+    /* f * 255 + 8 in each 16-bit half is the bytes 8 - f, f (x below, y
+     * above); one byte shuffle each spreads them as the two steps take
+     * them: 8 - fx, fx, 8 - fx, fx and 8 - fy, 0, fy, 0. */
+    const D16 d16;
+    const hn::Repartition<uint8_t, DU> d8;
+    HWY_ALIGN static constexpr uint8_t kIdxX[16] = {0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13};
+    HWY_ALIGN static constexpr uint8_t kIdxY[16] = {2, 0x80, 3, 0x80, 6, 0x80, 7, 0x80, 10, 0x80, 11, 0x80, 14, 0x80, 15, 0x80};
+    const auto vT = hn::BitCast(
+        d8, hn::Add(hn::Mul(hn::BitCast(d16, vuF), hn::Set(d16, uint16_t{255})), hn::Set(d16, uint16_t{8})));
+    *pvuWx = hn::BitCast(du, hn::TableLookupBytes(vT, hn::LoadDup128(d8, kIdxX)));
+    *pvuWy = hn::BitCast(du, hn::TableLookupBytesOr0(vT, hn::LoadDup128(d8, kIdxY)));
 #else
-    /* fx in both 16-bit halves. */
-    (void)du;
-    return hn::Or(vuFx, hn::ShiftLeft<16>(vuFx));
+    /* fx in both 16-bit halves; 8 - fy below, fy above. */
+    const VU vuFx = hn::And(vuF, hn::Set(du, 0xFFFFu));
+    const VU vuFy = hn::ShiftRight<16>(vuF);
+    *pvuWx = hn::Or(vuFx, hn::ShiftLeft<16>(vuFx));
+    *pvuWy = hn::Add(hn::Sub(hn::ShiftLeft<16>(vuFy), vuFy), hn::Set(du, 8u));
 #endif
 }
 
@@ -475,28 +512,32 @@ HWY_INLINE bool Q3Group(const Plane &p, VU vuE, VS16 vBound, VS16 vFactor, VS16 
                         int32_t *piSkipWindows, VI *pviOut)
 {
     const DI di;
-    const DU du;
     const D16 d16;
     const DS16 ds16;
     const VS16 vPos = hn::BitCast(ds16, hn::ShiftRight<3>(hn::BitCast(d16, vuE)));
     VU vuPairs;
+    VU vuWx;
+    VU vuWy;
 
-    if (!hn::AllTrue(ds16, hn::Lt(vPos, vBound))) {
-        return false;
-    }
-    const VU vuF = hn::And(vuE, hn::Set(du, 0x00070007u));
-    const VU vuFx = hn::And(vuF, hn::Set(du, 0xFFFFu));
-    const VU vuFy = hn::ShiftRight<16>(vuF);
-    const VU vuWx = WeightsX(vuFx);
-    const VU vuWy = hn::Add(hn::Sub(hn::ShiftLeft<16>(vuFy), vuFy), hn::Set(du, 8u));
+    /* A group inside its windows lies inside the plane (the windows' bounds
+     * are tighter than vBound), so the windows are tried first. */
+    bool bMissed = false;
     if (*piSkipWindows > 0) {
         (*piSkipWindows)--;
     } else if (LoadPairsGroupWindow(p, vPos, vWinBound, vFactor, viBase, &vuPairs)) {
+        WeightsQ3(vuE, &vuWx, &vuWy);
         *pviOut = BlendQ3(vuPairs, vuWx, vuWy);
         return true;
     } else {
+        bMissed = true;
+    }
+    if (!hn::AllTrue(ds16, hn::Lt(vPos, vBound))) {
+        return false;
+    }
+    if (bMissed) {
         *piSkipWindows = FCU_BILINEAR_WINDOW_RETRY;
     }
+    WeightsQ3(vuE, &vuWx, &vuWy);
     VI viOdd = hn::Zero(di);
     const VI viOff = hn::RearrangeToOddPlusEven(hn::ReorderWidenMulAccumulate(di, vPos, vFactor, viBase, viOdd), viOdd);
     *pviOut = BlendQ3(LoadPairsScalar<kStep>(p, viOff), vuWx, vuWy);
@@ -516,13 +557,30 @@ HWY_NOINLINE int32_t SampleRunQ3(const Plane &p, const FCU_SUBPIX_S *pstMap, uin
     int32_t iSkipWindows = *piSkipWindows;
 
     Q3Constants<kStep>(p, iOx, &vBound, &vFactor, &vWinBound, &viBase);
-    for (; i + n <= iCount; i += n) {
-        VI viOut;
+    /* Two groups at a time share their narrowing and their store. */
+    for (; i + 2 * n <= iCount; i += 2 * n) {
+        VI viOut0;
+        VI viOut1;
         if (!Q3Group<kStep>(p, hn::LoadU(du, reinterpret_cast<const uint32_t *>(pstMap + i)), vBound, vFactor,
-                            vWinBound, viBase, &iSkipWindows, &viOut)) {
-            break;
+                            vWinBound, viBase, &iSkipWindows, &viOut0)) {
+            *piSkipWindows = iSkipWindows;
+            return i;
         }
-        StoreBytes(viOut, pu8Dst + i);
+        if (!Q3Group<kStep>(p, hn::LoadU(du, reinterpret_cast<const uint32_t *>(pstMap + i + n)), vBound, vFactor,
+                            vWinBound, viBase, &iSkipWindows, &viOut1)) {
+            StoreBytes(viOut0, pu8Dst + i);
+            *piSkipWindows = iSkipWindows;
+            return i + n;
+        }
+        StoreBytes2(viOut0, viOut1, pu8Dst + i);
+    }
+    if (i + n <= iCount) {
+        VI viOut;
+        if (Q3Group<kStep>(p, hn::LoadU(du, reinterpret_cast<const uint32_t *>(pstMap + i)), vBound, vFactor,
+                           vWinBound, viBase, &iSkipWindows, &viOut)) {
+            StoreBytes(viOut, pu8Dst + i);
+            i += n;
+        }
     }
     *piSkipWindows = iSkipWindows;
     return i;
