@@ -253,9 +253,12 @@ HWY_INLINE bool LoadPairsGroupWindow(const Plane &p, VS16 vPos, VS16 vWinBound, 
     const int32_t iOff =
         hn::GetLane(hn::RearrangeToOddPlusEven(hn::ReorderWidenMulAccumulate(di, vMin, vFactor, viBase, viOdd), viOdd));
     const uint8_t *pu8 = p.pu8 + iOff;
-    const VU vuDx = hn::And(hn::BitCast(du, vD), hn::Set(du, 0xFFFFu));
-    /* Bytes dx and dx + 1 of the window into the two low bytes of each lane. */
-    const auto vIdx = hn::BitCast(d8, hn::Add(hn::Add(vuDx, hn::ShiftLeft<8>(vuDx)), hn::Set(du, 0x80800100u)));
+    /* Bytes dx and dx + 1 of the window into the two low bytes of each lane
+     * (dx is vD's low byte, below 15), none into the high ones. */
+    HWY_ALIGN static constexpr uint8_t kDupDx[16] = {0,    0,    0x80, 0x80, 4,    4,    0x80, 0x80,
+                                                     8,    8,    0x80, 0x80, 12,   12,   0x80, 0x80};
+    const auto vIdx = hn::Add(hn::TableLookupBytesOr0(hn::BitCast(d8, vD), hn::LoadDup128(d8, kDupDx)),
+                              hn::BitCast(d8, hn::Set(du, 0x80800100u)));
     const VU vuS0 = hn::BitCast(du, hn::TableLookupBytesOr0(hn::LoadDup128(d8, pu8), vIdx));
     const VU vuS1 = hn::BitCast(du, hn::TableLookupBytesOr0(hn::LoadDup128(d8, pu8 + p.iStride), vIdx));
     const VU vuS2 = hn::BitCast(du, hn::TableLookupBytesOr0(hn::LoadDup128(d8, pu8 + 2 * (ptrdiff_t)p.iStride), vIdx));
