@@ -272,8 +272,6 @@ TEST(KernelTable, EveryEntryIsFilled)
         EXPECT_NE(nullptr, k->pfnPtzPolarRow);
         EXPECT_NE(nullptr, k->pfnPtzTableRow);
         EXPECT_NE(nullptr, k->pcTarget);
-        EXPECT_NE(nullptr, k->pfnSampleRowBilinearAny);
-        EXPECT_NE(nullptr, k->pfnSampleRowBilinearQ3Any);
         EXPECT_NE(nullptr, k->pfnGatherRowUV);
         EXPECT_NE(nullptr, k->pfnInterleaveRowUV);
         EXPECT_NE(nullptr, k->pfnDeinterleaveRowUV);

@@ -65,8 +65,6 @@ TEST(SimdKernels, EveryTargetIsReported)
     for (const FCU_KERNELS_S &st : v) {
         EXPECT_NE(&FCU_SampleRowBilinearQ3_C, st.pfnSampleRowBilinearQ3) << st.pcTarget;
         EXPECT_NE(&FCU_SampleRowBilinear_C, st.pfnSampleRowBilinear) << st.pcTarget;
-        EXPECT_NE(&FCU_SampleRowBilinearQ3_C, st.pfnSampleRowBilinearQ3Any) << st.pcTarget;
-        EXPECT_NE(&FCU_SampleRowBilinear_C, st.pfnSampleRowBilinearAny) << st.pcTarget;
         EXPECT_NE(&FCU_ResizeRowV_C, st.pfnResizeRowV) << st.pcTarget;
         EXPECT_NE(&FCU_ResizeRowV16_C, st.pfnResizeRowV16) << st.pcTarget;
         EXPECT_NE(&FCU_ResizeRowV16x2_C, st.pfnResizeRowV16x2) << st.pcTarget;
@@ -154,9 +152,7 @@ TEST_P(SimdSampling, MatchesThePortableKernel)
     std::mt19937 rng((bStretched ? 77 : 78) + 10 * static_cast<int>(eLayout));
     for (const FCU_KERNELS_S &st : SimdTargets()) {
         const bool bPacked = eLayout == Layout::kPacked;
-        const FCU_SAMPLE_ROW_PFN pfnSimd =
-            bStretched ? (bPacked ? st.pfnSampleRowBilinear : st.pfnSampleRowBilinearAny)
-                       : (bPacked ? st.pfnSampleRowBilinearQ3 : st.pfnSampleRowBilinearQ3Any);
+        const FCU_SAMPLE_ROW_PFN pfnSimd = bStretched ? st.pfnSampleRowBilinear : st.pfnSampleRowBilinearQ3;
         const FCU_SAMPLE_ROW_PFN pfnRef = bStretched ? FCU_SampleRowBilinear_C : FCU_SampleRowBilinearQ3_C;
         for (int32_t n : Widths()) {
             // Tiny planes (1 x 1 up) as well as ordinary ones.

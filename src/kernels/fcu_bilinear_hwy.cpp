@@ -833,8 +833,6 @@ void FCU_HwyBilinearAt(size_t uIdx, FCU_KERNELS_S *pstKernels)
     /* The same kernels read every layout: packed planes and any other. */
     pstKernels->pfnSampleRowBilinearQ3 = HWY_DISPATCH_TABLE(fcu::SampleRowBilinearQ3)[uIdx];
     pstKernels->pfnSampleRowBilinear = HWY_DISPATCH_TABLE(fcu::SampleRowBilinear)[uIdx];
-    pstKernels->pfnSampleRowBilinearQ3Any = pstKernels->pfnSampleRowBilinearQ3;
-    pstKernels->pfnSampleRowBilinearAny = pstKernels->pfnSampleRowBilinear;
     pstKernels->pfnSampleBlockQ3 = HWY_DISPATCH_TABLE(fcu::SampleBlockQ3)[uIdx];
 }
 #endif /* HWY_ONCE */

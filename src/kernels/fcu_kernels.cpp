@@ -20,8 +20,7 @@ static const FCU_KERNELS_S s_stPortable = {
     FCU_GatherRow_C,      FCU_SampleRowBilinear_C, FCU_SampleRowBilinearQ3_C,
     FCU_ResizeRowH_C,     FCU_ResizeRowV_C,        FCU_ResizeRowH16_C,
     FCU_ResizeRowV16_C,   FCU_ResizeRowLast_C,     FCU_PtzPolarRow_C,
-    FCU_PtzTableRow_C,    FCU_SampleRowBilinear_C, FCU_SampleRowBilinearQ3_C,
-    FCU_GatherRowUV_C,    FCU_InterleaveRowUV_C,   FCU_DeinterleaveRowUV_C,
+    FCU_PtzTableRow_C,    FCU_GatherRowUV_C,    FCU_InterleaveRowUV_C,   FCU_DeinterleaveRowUV_C,
     FCU_ResizeRowV16x2_C, FCU_GatherRowAhead_C,    FCU_SampleBlockQ3_C,
     "portable",
 };

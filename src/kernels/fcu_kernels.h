@@ -33,14 +33,6 @@ typedef struct FCU_SAMPLE_PLANE_S {
     int32_t iStep;           /* bytes from one sample of a row to the next, 1 or 2 (0: 1) */
 } FCU_SAMPLE_PLANE_S;
 
-/* Whether a plane is packed (iWidth == iStride, iStep 1, or left 0 as in a
- * record written before the two existed): the layout the
- * pfnSampleRowBilinear and pfnSampleRowBilinearQ3 entries serve. */
-static inline int32_t FCU_SamplePlaneIsPacked(const FCU_SAMPLE_PLANE_S *pstPlane)
-{
-    return (pstPlane->iWidth == 0 || pstPlane->iWidth == pstPlane->iStride) && pstPlane->iStep <= 1;
-}
-
 /* Fisheye distance and angle of one view pixel before the turn towards the target. */
 typedef struct FCU_POLAR_S {
     float f32Rho;
@@ -283,8 +275,7 @@ uint16_t FCU_SubpixValue(float f32Scaled);
  * this table; every entry of every table gives the bytes of its _C kernel. */
 typedef struct FCU_KERNELS_S {
     FCU_GATHER_ROW_PFN pfnGatherRow;
-    /* Packed planes only (FCU_SamplePlaneIsPacked): a variant may take the
-     * stride for the width and step 1. */
+    /* Any layout: packed planes, padded rows, interleaved chroma. */
     FCU_SAMPLE_ROW_PFN pfnSampleRowBilinear;
     FCU_SAMPLE_ROW_PFN pfnSampleRowBilinearQ3;
     FCU_RESIZE_ROW_H_PFN pfnResizeRowH;
@@ -294,10 +285,6 @@ typedef struct FCU_KERNELS_S {
     FCU_RESIZE_ROW_LAST_PFN pfnResizeRowLast;
     FCU_PTZ_POLAR_ROW_PFN pfnPtzPolarRow;
     FCU_PTZ_TABLE_ROW_PFN pfnPtzTableRow;
-    /* Any layout: padded rows, interleaved chroma (frames of the caller's
-     * layout, QmAlgo_FCU_ProcessFrame). */
-    FCU_SAMPLE_ROW_PFN pfnSampleRowBilinearAny;
-    FCU_SAMPLE_ROW_PFN pfnSampleRowBilinearQ3Any;
     FCU_GATHER_ROW_UV_PFN pfnGatherRowUV;
     FCU_INTERLEAVE_ROW_PFN pfnInterleaveRowUV;
     FCU_DEINTERLEAVE_ROW_PFN pfnDeinterleaveRowUV;

@@ -25,16 +25,12 @@
  * of this many, so that U and V are sampled by the same kernels. */
 #define FCU_PTZ_UV_RUN 256
 
-/* The kernel for a plane: the table's packed entry when the plane is packed,
- * else the entry for any layout; the integer kernel when unstretched. */
-static FCU_SAMPLE_ROW_PFN FCU_PickSampler(const FCU_SAMPLE_PLANE_S *pstPlane, int32_t iUnstretched)
+/* The kernel of the planes: the integer kernel when unstretched. */
+static FCU_SAMPLE_ROW_PFN FCU_PickSampler(int32_t iUnstretched)
 {
     const FCU_KERNELS_S *pstK = FCU_GetKernels();
 
-    if (FCU_SamplePlaneIsPacked(pstPlane)) {
-        return iUnstretched ? pstK->pfnSampleRowBilinearQ3 : pstK->pfnSampleRowBilinear;
-    }
-    return iUnstretched ? pstK->pfnSampleRowBilinearQ3Any : pstK->pfnSampleRowBilinearAny;
+    return iUnstretched ? pstK->pfnSampleRowBilinearQ3 : pstK->pfnSampleRowBilinear;
 }
 
 /* Whether the view rows i.. of a table (w entries a row, a row below i)
@@ -142,9 +138,9 @@ static int32_t FCU_SamplePTZFrameRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ
 
     /* Unstretched sources take the integer kernel: the same bytes, faster. */
     iUnstretched = FCU_SamplePlaneIsUnstretched(&stY) && FCU_SamplePlaneIsUnstretched(&stU);
-    pfnY = FCU_PickSampler(&stY, iUnstretched);
-    pfnU = FCU_PickSampler(&stU, iUnstretched);
-    pfnV = FCU_PickSampler(&stV, iUnstretched);
+    pfnY = FCU_PickSampler(iUnstretched);
+    pfnU = pfnY;
+    pfnV = pfnY;
     pfnBlock = iUnstretched ? FCU_GetKernels()->pfnSampleBlockQ3 : NULL;
     FCU_SamplePlaneRows(pfnY, pfnBlock, &stY, pstSlot->pstMapY, w, pstTarget->apu8Plane[0], pstTarget->aiStride[0],
                         iFirstRow, iEnd);
