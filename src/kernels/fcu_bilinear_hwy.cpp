@@ -778,15 +778,59 @@ HWY_INLINE VI TruncToInt(VF v)
 #endif
 }
 
+/* The differences p01 - p00 and p11 - p10 of a group's pairs, in the lower
+ * and the upper 16-bit half of each lane (-255..255). For bytes,
+ * float(p01 - p00) == float(p01) - float(p00) exactly, so the blend may
+ * convert the difference instead of both bytes. x86 has a multiply-add of
+ * unsigned bytes by signed bytes into 16 bits: -p00 + p01 with the weights
+ * (-1, +1) in one instruction. Elsewhere 16-bit lanes. */
+HWY_INLINE VI PairDiffs(VU vuPairs)
+{
+#if FCU_BILINEAR_MADDUBS
+    const DU du;
+    const VU vuW = hn::Set(du, 0x01FF01FFu);
+#    if HWY_TARGET == HWY_AVX2
+    return VI{_mm256_maddubs_epi16(vuPairs.raw, vuW.raw)};
+#    elif HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    return VI{_mm512_maddubs_epi16(vuPairs.raw, vuW.raw)};
+#    else
+    return VI{_mm_maddubs_epi16(vuPairs.raw, vuW.raw)};
+#    endif
+#else
+    const DI di;
+    const D16 d16;
+    const auto vP = hn::BitCast(d16, vuPairs);
+    return hn::BitCast(di, hn::Sub(hn::ShiftRight<8>(vP), hn::And(vP, hn::Set(d16, uint16_t{0xFF}))));
+#endif
+}
+
+/* The smallest stretch whose eighth is a normal float, with room: see
+ * SampleRowBilinear. */
+#define FCU_BILINEAR_MIN_STRETCH 1.0e-30f
+
 void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst, int32_t iCount)
 {
     const DI di;
     const DU du;
     const DF df;
-    const VF vfSx = hn::Set(df, pstPlane->f32Sx);
-    const VF vfSy = hn::Set(df, pstPlane->f32Sy);
+    /*
+     * The portable kernel computes ((float)X * Sx) * 0.125f; this one
+     * (float)X * (Sx * 0.125f), one multiply fewer, with the same result:
+     * Sx * 0.125f is exact when it is a normal float, and for X >= 1 the
+     * product X * Sx / 8 then lies between the normal minimum and the
+     * maximum (PlaneOf admits Sx below 16384 only), where rounding commutes
+     * with scaling by a power of two: fl(X * Sx) / 8 == fl(X * (Sx / 8)).
+     * X == 0 gives +0 both ways. Planes with a smaller stretch keep the
+     * portable kernel (1e-30 is far above 8 * 2^-126 and below any real
+     * stretch). The same for y and Sy.
+     */
+    if (!(pstPlane->f32Sx >= FCU_BILINEAR_MIN_STRETCH && pstPlane->f32Sy >= FCU_BILINEAR_MIN_STRETCH)) {
+        FCU_SampleRowBilinear_C(pstPlane, pstMap, pu8Dst, iCount);
+        return;
+    }
+    const VF vfSx8 = hn::Set(df, pstPlane->f32Sx * 0.125f);
+    const VF vfSy8 = hn::Set(df, pstPlane->f32Sy * 0.125f);
     const VF vfOx = hn::Set(df, pstPlane->f32Ox);
-    const VF vfEighth = hn::Set(df, 0.125f);
     struct Frac {
         VF fx, fy;
     };
@@ -794,8 +838,8 @@ void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *p
     SampleRow(
         pstPlane, pstMap, pu8Dst, iCount, FCU_SampleRowBilinear_C,
         [&](VI viX, VI viY, VI *pviXi, VI *pviYi) {
-            const VF x = hn::Add(hn::Mul(hn::Mul(hn::ConvertTo(df, viX), vfSx), vfEighth), vfOx);
-            const VF y = hn::Mul(hn::Mul(hn::ConvertTo(df, viY), vfSy), vfEighth);
+            const VF x = hn::Add(hn::Mul(hn::ConvertTo(df, viX), vfSx8), vfOx);
+            const VF y = hn::Mul(hn::ConvertTo(df, viY), vfSy8);
             /* Truncation toward zero, as the portable kernel's; positions of
              * an addressable row are not negative and convert exactly. */
             *pviXi = TruncToInt(x);
@@ -804,12 +848,14 @@ void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *p
         },
         [&](const Frac &f, VU vuPairs) {
             const VU vuMask = hn::Set(du, 0xFFu);
+            const VI viDiff = PairDiffs(vuPairs);
             const VF p00 = hn::ConvertTo(df, hn::BitCast(di, hn::And(vuPairs, vuMask)));
-            const VF p01 = hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRight<8>(vuPairs), vuMask)));
             const VF p10 = hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRight<16>(vuPairs), vuMask)));
-            const VF p11 = hn::ConvertTo(df, hn::BitCast(di, hn::ShiftRight<24>(vuPairs)));
-            const VF vfTop = hn::Add(hn::Mul(hn::Sub(p01, p00), f.fx), p00);
-            const VF vfBottom = hn::Add(hn::Mul(hn::Sub(p11, p10), f.fx), p10);
+            /* The signed 16-bit halves, sign-extended. */
+            const VF vfDTop = hn::ConvertTo(df, hn::ShiftRight<16>(hn::ShiftLeft<16>(viDiff)));
+            const VF vfDBottom = hn::ConvertTo(df, hn::ShiftRight<16>(viDiff));
+            const VF vfTop = hn::Add(hn::Mul(vfDTop, f.fx), p00);
+            const VF vfBottom = hn::Add(hn::Mul(vfDBottom, f.fx), p10);
             return TruncToInt(hn::Add(hn::Mul(hn::Sub(vfBottom, vfTop), f.fy), vfTop));
         });
 }
