@@ -323,11 +323,20 @@ HWY_INLINE void StoreBytes2(VI viValue0, VI viValue1, uint8_t *pu8Dst)
 #endif
 }
 
-/* The float sampler's walk: fnPos turns a group's entries into whole
- * positions (and the fractions fnBlend needs), fnBlend the group's pairs
- * into its bytes; groups the vector path cannot do, and the tail, go to
- * the portable kernel. The group window takes the columns and table rows
- * in 16-bit halves, planes below 32768 bytes a row and 32768 rows. */
+/* Pixels of a row the float sampler's walk takes per run (a multiple of
+ * every vector's lanes). */
+#define FCU_BILINEAR_RUN (4 * HWY_MAX_LANES_I32)
+
+/* The float sampler's walk, in runs of FCU_BILINEAR_RUN pixels and two
+ * passes per run: the first turns each group's entries into whole positions
+ * and fractions (fnPos) and loads its pairs, the second blends them into
+ * bytes (fnBlend). One pass per group chains the position, the loads that
+ * depend on it and the blend that depends on them, longer than the
+ * processor's window holds for more than about two groups; split, each
+ * pass's groups overlap. Groups the vector path cannot do go to the portable
+ * kernel in the first pass and are left alone by the second, and so does
+ * the tail of the row. The group window takes the columns and table rows in
+ * 16-bit halves, planes below 32768 bytes a row and 32768 rows. */
 template <int kStep, class FnPos, class FnBlend>
 HWY_INLINE void SampleRowOf(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *pstMap,
                             uint8_t *pu8Dst, int32_t iCount, FCU_SAMPLE_ROW_PFN pfnPortable, const FnPos &fnPos,
@@ -335,6 +344,7 @@ HWY_INLINE void SampleRowOf(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane, 
 {
     const DI di;
     const DU du;
+    const DF df;
     const DS16 ds16;
     const int32_t n = static_cast<int32_t>(hn::Lanes(di));
     const VI viStride = hn::Set(di, p.iStride);
@@ -346,35 +356,54 @@ HWY_INLINE void SampleRowOf(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane, 
     const auto vFactor = hn::BitCast(ds16, hn::Set(du, 1u | (static_cast<uint32_t>(p.iStride) << 16)));
     /* Only used when a group lies inside, so with iRow0 < iRows. */
     const VI viBase = hn::Set(di, p.iRow0 < pstPlane->iRows ? p.iRow0 * p.iStride : 0);
+    HWY_ALIGN float af32Fx[FCU_BILINEAR_RUN];
+    HWY_ALIGN float af32Fy[FCU_BILINEAR_RUN];
+    HWY_ALIGN uint32_t au32Pairs[FCU_BILINEAR_RUN];
+    bool abVector[FCU_BILINEAR_RUN];
     int32_t iSkipWindows = bWindows ? 0 : iCount;
     int32_t i = 0;
 
-    for (; i + n <= iCount; i += n) {
-        VI viX;
-        VI viY;
-        VI viXi;
-        VI viYi;
-        VI viRow;
-        VU vuPairs;
+    while (i + n <= iCount) {
+        const int32_t iRun = iCount - i < FCU_BILINEAR_RUN ? (iCount - i) / n * n : FCU_BILINEAR_RUN;
+        for (int32_t j = 0; j < iRun; j += n) {
+            VI viX;
+            VI viY;
+            VI viXi;
+            VI viYi;
+            VI viRow;
+            VF vfFx;
+            VF vfFy;
+            VU vuPairs;
 
-        LoadEntries(pstMap + i, &viX, &viY);
-        const auto stPos = fnPos(viX, viY, &viXi, &viYi);
-        if (!Interior(p, viXi, viYi, &viRow)) {
-            pfnPortable(pstPlane, pstMap + i, pu8Dst + i, n);
-            continue;
+            LoadEntries(pstMap + i + j, &viX, &viY);
+            fnPos(viX, viY, &viXi, &viYi, &vfFx, &vfFy);
+            abVector[j] = Interior(p, viXi, viYi, &viRow);
+            if (!abVector[j]) {
+                pfnPortable(pstPlane, pstMap + i + j, pu8Dst + i + j, n);
+                continue;
+            }
+            hn::Store(vfFx, df, af32Fx + j);
+            hn::Store(vfFy, df, af32Fy + j);
+            if (iSkipWindows > 0) {
+                iSkipWindows--;
+            } else if (LoadPairsGroupWindow(
+                           p, hn::BitCast(ds16, hn::Or(hn::BitCast(du, viXi), hn::ShiftLeft<16>(hn::BitCast(du, viYi)))),
+                           vWinBound, vFactor, viBase, &vuPairs)) {
+                hn::Store(vuPairs, du, au32Pairs + j);
+                continue;
+            } else {
+                iSkipWindows = FCU_BILINEAR_WINDOW_RETRY;
+            }
+            const VI viCol = kStep == 1 ? viXi : hn::Add(viXi, viXi);
+            hn::Store(LoadPairsScalar<kStep>(p, hn::Add(hn::Mul(viRow, viStride), viCol)), du, au32Pairs + j);
         }
-        if (iSkipWindows > 0) {
-            iSkipWindows--;
-        } else if (LoadPairsGroupWindow(p, hn::BitCast(ds16, hn::Or(hn::BitCast(du, viXi), hn::ShiftLeft<16>(hn::BitCast(du, viYi)))),
-                                        vWinBound, vFactor, viBase, &vuPairs)) {
-            StoreBytes(fnBlend(stPos, vuPairs), pu8Dst + i);
-            continue;
-        } else {
-            iSkipWindows = FCU_BILINEAR_WINDOW_RETRY;
+        for (int32_t j = 0; j < iRun; j += n) {
+            if (abVector[j]) {
+                StoreBytes(fnBlend(hn::Load(df, af32Fx + j), hn::Load(df, af32Fy + j), hn::Load(du, au32Pairs + j)),
+                           pu8Dst + i + j);
+            }
         }
-        const VI viCol = kStep == 1 ? viXi : hn::Add(viXi, viXi);
-        vuPairs = LoadPairsScalar<kStep>(p, hn::Add(hn::Mul(viRow, viStride), viCol));
-        StoreBytes(fnBlend(stPos, vuPairs), pu8Dst + i);
+        i += iRun;
     }
     pfnPortable(pstPlane, pstMap + i, pu8Dst + i, iCount - i);
 }
@@ -831,22 +860,19 @@ void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *p
     const VF vfSx8 = hn::Set(df, pstPlane->f32Sx * 0.125f);
     const VF vfSy8 = hn::Set(df, pstPlane->f32Sy * 0.125f);
     const VF vfOx = hn::Set(df, pstPlane->f32Ox);
-    struct Frac {
-        VF fx, fy;
-    };
-
     SampleRow(
         pstPlane, pstMap, pu8Dst, iCount, FCU_SampleRowBilinear_C,
-        [&](VI viX, VI viY, VI *pviXi, VI *pviYi) {
+        [&](VI viX, VI viY, VI *pviXi, VI *pviYi, VF *pvfFx, VF *pvfFy) {
             const VF x = hn::Add(hn::Mul(hn::ConvertTo(df, viX), vfSx8), vfOx);
             const VF y = hn::Mul(hn::ConvertTo(df, viY), vfSy8);
             /* Truncation toward zero, as the portable kernel's; positions of
              * an addressable row are not negative and convert exactly. */
             *pviXi = TruncToInt(x);
             *pviYi = TruncToInt(y);
-            return Frac{hn::Sub(x, hn::ConvertTo(df, *pviXi)), hn::Sub(y, hn::ConvertTo(df, *pviYi))};
+            *pvfFx = hn::Sub(x, hn::ConvertTo(df, *pviXi));
+            *pvfFy = hn::Sub(y, hn::ConvertTo(df, *pviYi));
         },
-        [&](const Frac &f, VU vuPairs) {
+        [&](VF vfFx, VF vfFy, VU vuPairs) {
             const VU vuMask = hn::Set(du, 0xFFu);
             const VI viDiff = PairDiffs(vuPairs);
             const VF p00 = hn::ConvertTo(df, hn::BitCast(di, hn::And(vuPairs, vuMask)));
@@ -854,9 +880,9 @@ void SampleRowBilinear(const FCU_SAMPLE_PLANE_S *pstPlane, const FCU_SUBPIX_S *p
             /* The signed 16-bit halves, sign-extended. */
             const VF vfDTop = hn::ConvertTo(df, hn::ShiftRight<16>(hn::ShiftLeft<16>(viDiff)));
             const VF vfDBottom = hn::ConvertTo(df, hn::ShiftRight<16>(viDiff));
-            const VF vfTop = hn::Add(hn::Mul(vfDTop, f.fx), p00);
-            const VF vfBottom = hn::Add(hn::Mul(vfDBottom, f.fx), p10);
-            return TruncToInt(hn::Add(hn::Mul(hn::Sub(vfBottom, vfTop), f.fy), vfTop));
+            const VF vfTop = hn::Add(hn::Mul(vfDTop, vfFx), p00);
+            const VF vfBottom = hn::Add(hn::Mul(vfDBottom, vfFx), p10);
+            return TruncToInt(hn::Add(hn::Mul(hn::Sub(vfBottom, vfTop), vfFy), vfTop));
         });
 }
 
