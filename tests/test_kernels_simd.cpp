@@ -5,6 +5,7 @@
 // beyond every edge of the plane. Bytes must be equal, guards included.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -220,6 +221,73 @@ TEST_P(SimdSampling, MatchesThePortableKernel)
             ASSERT_EQ(0, std::memcmp(ref.data(), out.data(), ref.size()))
                 << st.pcTarget << " width " << n << " plane " << iWidth << "x" << iRows << " stride " << iStride
                 << " step " << iStep << " walk " << uWalk;
+        }
+    }
+}
+
+// The float sampler's vector path scales a position by Sx / 8 where the
+// portable kernel multiplies by Sx and then by 1/8: the same float only while
+// no product is subnormal, so it takes stretches from 1e-30 up (below 16384)
+// and leaves smaller ones to the portable kernel. Stretches at and beside
+// both guards, a subnormal one, and offsets that put the positions of a row
+// at the plane's left and right edges (whole and fractional), on exact-size
+// planes of both steps; rows long enough for several runs of the walk.
+TEST(SimdKernels, StretchedSamplingAtTheStretchGuards)
+{
+    struct StretchCase {
+        float f32Sx;
+        float f32Sy;
+        float f32Ox;
+    };
+    const float f32Min = 1.0e-30f;
+    const float f32BelowMin = std::nextafter(f32Min, 0.0f);
+    const float f32Max = std::nextafter(16384.0f, 0.0f);
+    const StretchCase astCases[] = {
+        {f32Min, f32Min, 0.0f},      {f32BelowMin, 1.0f, 3.0f},    {1.0f, f32BelowMin, 2.5f},
+        {f32Min, 1.5f, 4.75f},       {1.5f, f32Min, 0.25f},        {1.0e-40f, 1.0e-40f, 1.0f},
+        {f32Max, 1.0f, 0.0f},        {1.0f, f32Max, 0.5f},         {f32Max, f32Max, 0.0f},
+        {1.0f, 1.0f, 0.5f},          {0.125f, 7.75f, 1.0f},        {1.4852f, 0.9963f, 0.0f},
+    };
+    std::mt19937 rng(57);
+    for (const FCU_KERNELS_S &st : SimdTargets()) {
+        for (const StretchCase &c : astCases) {
+            for (int32_t iStep = 1; iStep <= 2; iStep++) {
+                for (int32_t n : {1, 7, 8, 9, 33, 67, 300, 1920}) {
+                    const int32_t iWidth = 2 + static_cast<int32_t>(rng() % 60);
+                    const int32_t iRows = 2 + static_cast<int32_t>(rng() % 40);
+                    const int32_t iStride = iWidth * iStep;
+                    const size_t uBytes =
+                        static_cast<size_t>(iStride) * (iRows - 1) + static_cast<size_t>(iWidth - 1) * iStep + 1;
+                    const std::vector<uint8_t> plane = RandomPlane(rng, uBytes);
+                    // The offset puts the row's first positions at the left
+                    // edge, in the middle, or at the right edge.
+                    const float af32Ox[] = {c.f32Ox, static_cast<float>(iWidth - 2) + c.f32Ox / 8.0f,
+                                            static_cast<float>(iWidth - 1), static_cast<float>(iWidth / 2)};
+                    const float f32Ox = af32Ox[rng() % 4];
+                    const FCU_SAMPLE_PLANE_S stPlane = {plane.data(), iStride, iRows, static_cast<int32_t>(rng() % 2),
+                                                        c.f32Sx, c.f32Sy, f32Ox, iWidth, iStep};
+                    const FCU_SAMPLE_ROW_PFN pfnSimd = st.pfnSampleRowBilinear;
+                    std::vector<FCU_SUBPIX_S> map(static_cast<size_t>(n));
+                    for (FCU_SUBPIX_S &e : map) {
+                        // Small entries (0 among them), entries that reach the
+                        // plane's edges at this stretch, and any entry.
+                        const uint32_t uKind = rng() % 3;
+                        const double dX = (static_cast<double>(rng() % (iWidth + 2)) - f32Ox) * 8.0 / c.f32Sx;
+                        const double dY = static_cast<double>(rng() % (iRows + 1)) * 8.0 / c.f32Sy;
+                        e.u16X = uKind == 0 ? static_cast<uint16_t>(rng() % 4)
+                                            : uKind == 1 ? Subpix(dX + rng() % 8) : static_cast<uint16_t>(rng());
+                        e.u16Y = uKind == 0 ? static_cast<uint16_t>(rng() % 4)
+                                            : uKind == 1 ? Subpix(dY + rng() % 8) : static_cast<uint16_t>(rng());
+                    }
+                    std::vector<uint8_t> ref(static_cast<size_t>(n) + kGuard, 0x5C);
+                    std::vector<uint8_t> out(ref);
+                    FCU_SampleRowBilinear_C(&stPlane, map.data(), ref.data(), n);
+                    pfnSimd(&stPlane, map.data(), out.data(), n);
+                    ASSERT_EQ(0, std::memcmp(ref.data(), out.data(), ref.size()))
+                        << st.pcTarget << " Sx " << c.f32Sx << " Sy " << c.f32Sy << " Ox " << f32Ox << " width " << n
+                        << " plane " << iWidth << "x" << iRows << " step " << iStep;
+                }
+            }
         }
     }
 }
