@@ -272,8 +272,10 @@ TEST(SimdKernels, StretchedSamplingAtTheStretchGuards)
                         // Small entries (0 among them), entries that reach the
                         // plane's edges at this stretch, and any entry.
                         const uint32_t uKind = rng() % 3;
-                        const double dX = (static_cast<double>(rng() % (iWidth + 2)) - f32Ox) * 8.0 / c.f32Sx;
-                        const double dY = static_cast<double>(rng() % (iRows + 1)) * 8.0 / c.f32Sy;
+                        const double dX = (static_cast<double>(rng() % (iWidth + 2)) - static_cast<double>(f32Ox)) *
+                                          8.0 / static_cast<double>(c.f32Sx);
+                        const double dY =
+                            static_cast<double>(rng() % (iRows + 1)) * 8.0 / static_cast<double>(c.f32Sy);
                         e.u16X = uKind == 0 ? static_cast<uint16_t>(rng() % 4)
                                             : uKind == 1 ? Subpix(dX + rng() % 8) : static_cast<uint16_t>(rng());
                         e.u16Y = uKind == 0 ? static_cast<uint16_t>(rng() % 4)

@@ -397,11 +397,26 @@ HWY_INLINE void SampleRowOf(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane, 
             const VI viCol = kStep == 1 ? viXi : hn::Add(viXi, viXi);
             hn::Store(LoadPairsScalar<kStep>(p, hn::Add(hn::Mul(viRow, viStride), viCol)), du, au32Pairs + j);
         }
-        for (int32_t j = 0; j < iRun; j += n) {
-            if (abVector[j]) {
-                StoreBytes(fnBlend(hn::Load(df, af32Fx + j), hn::Load(df, af32Fy + j), hn::Load(du, au32Pairs + j)),
-                           pu8Dst + i + j);
+        /* Two groups at a time share their narrowing and their store. */
+        int32_t j = 0;
+        for (; j + 2 * n <= iRun; j += 2 * n) {
+            if (abVector[j] && abVector[j + n]) {
+                StoreBytes2(
+                    fnBlend(hn::Load(df, af32Fx + j), hn::Load(df, af32Fy + j), hn::Load(du, au32Pairs + j)),
+                    fnBlend(hn::Load(df, af32Fx + j + n), hn::Load(df, af32Fy + j + n), hn::Load(du, au32Pairs + j + n)),
+                    pu8Dst + i + j);
+                continue;
             }
+            for (int32_t k = j; k < j + 2 * n; k += n) {
+                if (abVector[k]) {
+                    StoreBytes(fnBlend(hn::Load(df, af32Fx + k), hn::Load(df, af32Fy + k), hn::Load(du, au32Pairs + k)),
+                               pu8Dst + i + k);
+                }
+            }
+        }
+        if (j < iRun && abVector[j]) {
+            StoreBytes(fnBlend(hn::Load(df, af32Fx + j), hn::Load(df, af32Fy + j), hn::Load(du, au32Pairs + j)),
+                       pu8Dst + i + j);
         }
         i += iRun;
     }
@@ -815,18 +830,12 @@ HWY_INLINE VI TruncToInt(VF v)
  * (-1, +1) in one instruction. Elsewhere 16-bit lanes. */
 HWY_INLINE VI PairDiffs(VU vuPairs)
 {
-#if FCU_BILINEAR_MADDUBS
-    const DU du;
-    const VU vuW = hn::Set(du, 0x01FF01FFu);
-#    if HWY_TARGET == HWY_AVX2
-    return VI{_mm256_maddubs_epi16(vuPairs.raw, vuW.raw)};
-#    elif HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
-    return VI{_mm512_maddubs_epi16(vuPairs.raw, vuW.raw)};
-#    else
-    return VI{_mm_maddubs_epi16(vuPairs.raw, vuW.raw)};
-#    endif
-#else
     const DI di;
+#if FCU_BILINEAR_MADDUBS
+    /* HorizontalStep's multiply-add, with the weights (-1, +1). */
+    const DU du;
+    return hn::BitCast(di, HorizontalStep(vuPairs, hn::Set(du, 0x01FF01FFu)));
+#else
     const D16 d16;
     const auto vP = hn::BitCast(d16, vuPairs);
     return hn::BitCast(di, hn::Sub(hn::ShiftRight<8>(vP), hn::And(vP, hn::Set(d16, uint16_t{0xFF}))));
