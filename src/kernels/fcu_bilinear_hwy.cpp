@@ -361,6 +361,7 @@ HWY_INLINE void SampleRowOf(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane, 
     HWY_ALIGN uint32_t au32Pairs[FCU_BILINEAR_RUN];
     bool abVector[FCU_BILINEAR_RUN];
     int32_t iSkipWindows = bWindows ? 0 : iCount;
+    int32_t iRetry = FCU_BILINEAR_WINDOW_RETRY;
     int32_t i = 0;
 
     while (i + n <= iCount) {
@@ -390,9 +391,13 @@ HWY_INLINE void SampleRowOf(const Plane &p, const FCU_SAMPLE_PLANE_S *pstPlane, 
                            p, hn::BitCast(ds16, hn::Or(hn::BitCast(du, viXi), hn::ShiftLeft<16>(hn::BitCast(du, viYi)))),
                            vWinBound, vFactor, viBase, &vuPairs)) {
                 hn::Store(vuPairs, du, au32Pairs + j);
+                iRetry = FCU_BILINEAR_WINDOW_RETRY;
                 continue;
             } else {
-                iSkipWindows = FCU_BILINEAR_WINDOW_RETRY;
+                /* Rows that keep missing their windows (down source
+                 * columns) try them less and less often. */
+                iSkipWindows = iRetry;
+                iRetry = iRetry < 64 ? 2 * iRetry : 64;
             }
             const VI viCol = kStep == 1 ? viXi : hn::Add(viXi, viXi);
             hn::Store(LoadPairsScalar<kStep>(p, hn::Add(hn::Mul(viRow, viStride), viCol)), du, au32Pairs + j);
