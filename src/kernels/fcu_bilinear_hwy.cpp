@@ -25,14 +25,17 @@
  * columns (entries transposed into columns, each column one group through
  * the windows, the bytes transposed back into rows). The float sampler
  * keeps to rows: walked by columns it was faster beside the gather floor
- * but slower beside cv::remap, whose maps share the caches with it.
+ * but slower beside cv::remap, whose maps share the caches with it, and
+ * with its two-pass walk (SampleRowOf) slower beside both.
  *
  * The integer sampler blends in 16-bit lanes: (p01 - p00) * fx + 8 p00 is
  * at most 2040, and the vertical step (b - t) * fy + 8 t == t (8 - fy) + b fy
  * is one multiply-add of 16-bit pairs. The float sampler does the portable
  * kernel's float operations, one multiply and one add each (never a fused
  * multiply-add: the file is built with -ffp-contract=off like every other),
- * in the same order, and truncates the same way.
+ * in the same order, and truncates the same way; only the scaling of a
+ * position by the stretch and by 1/8 is one multiply, where that gives the
+ * same float (see SampleRowBilinear).
  */
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "kernels/fcu_bilinear_hwy.cpp"
