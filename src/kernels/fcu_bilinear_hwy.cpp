@@ -326,8 +326,8 @@ HWY_INLINE void StoreBytes2(VI viValue0, VI viValue1, uint8_t *pu8Dst)
 #endif
 }
 
-/* Pixels of a row the float sampler's walk takes per run (a multiple of
- * every vector's lanes). */
+/* Pixels of a row the samplers' walks take per run (a multiple of every
+ * vector's lanes). */
 #define FCU_BILINEAR_RUN (4 * HWY_MAX_LANES_I32)
 
 /* The float sampler's walk, in runs of FCU_BILINEAR_RUN pixels and two
@@ -559,29 +559,24 @@ HWY_INLINE void Q3Constants(const Plane &p, int32_t iOx, VS16 *pvBound, VS16 *pv
     *pviBase = hn::Set(di, p.iRow0 * p.iStride + iOx * kStep);
 }
 
-/* One group of the integer sampler from its entries vuE: false, with
- * nothing read, when a block leaves the plane. *piSkipWindows counts the
- * groups left before the window is tried again. */
+/* The pairs of one group of the integer sampler from its entries vuE:
+ * false, with nothing read, when a block leaves the plane. *piSkipWindows
+ * counts the groups left before the window is tried again. */
 template <int kStep>
-HWY_INLINE bool Q3Group(const Plane &p, VU vuE, VS16 vBound, VS16 vFactor, VS16 vWinBound, VI viBase,
-                        int32_t *piSkipWindows, VI *pviOut)
+HWY_INLINE bool Q3Pairs(const Plane &p, VU vuE, VS16 vBound, VS16 vFactor, VS16 vWinBound, VI viBase,
+                        int32_t *piSkipWindows, VU *pvuPairs)
 {
     const DI di;
     const D16 d16;
     const DS16 ds16;
     const VS16 vPos = hn::BitCast(ds16, hn::ShiftRight<3>(hn::BitCast(d16, vuE)));
-    VU vuPairs;
-    VU vuWx;
-    VU vuWy;
 
     /* A group inside its windows lies inside the plane (the windows' bounds
      * are tighter than vBound), so the windows are tried first. */
     bool bMissed = false;
     if (*piSkipWindows > 0) {
         (*piSkipWindows)--;
-    } else if (LoadPairsGroupWindow(p, vPos, vWinBound, vFactor, viBase, &vuPairs)) {
-        WeightsQ3(vuE, &vuWx, &vuWy);
-        *pviOut = BlendQ3(vuPairs, vuWx, vuWy);
+    } else if (LoadPairsGroupWindow(p, vPos, vWinBound, vFactor, viBase, pvuPairs)) {
         return true;
     } else {
         bMissed = true;
@@ -592,15 +587,42 @@ HWY_INLINE bool Q3Group(const Plane &p, VU vuE, VS16 vBound, VS16 vFactor, VS16 
     if (bMissed) {
         *piSkipWindows = FCU_BILINEAR_WINDOW_RETRY;
     }
-    WeightsQ3(vuE, &vuWx, &vuWy);
     VI viOdd = hn::Zero(di);
     const VI viOff = hn::RearrangeToOddPlusEven(hn::ReorderWidenMulAccumulate(di, vPos, vFactor, viBase, viOdd), viOdd);
-    *pviOut = BlendQ3(LoadPairsScalar<kStep>(p, viOff), vuWx, vuWy);
+    *pvuPairs = LoadPairsScalar<kStep>(p, viOff);
+    return true;
+}
+
+/* A group's bytes from its entries and its pairs. */
+HWY_INLINE VI Q3Blend(VU vuE, VU vuPairs)
+{
+    VU vuWx;
+    VU vuWy;
+
+    WeightsQ3(vuE, &vuWx, &vuWy);
+    return BlendQ3(vuPairs, vuWx, vuWy);
+}
+
+/* One group of the integer sampler: Q3Pairs, then the blend. */
+template <int kStep>
+HWY_INLINE bool Q3Group(const Plane &p, VU vuE, VS16 vBound, VS16 vFactor, VS16 vWinBound, VI viBase,
+                        int32_t *piSkipWindows, VI *pviOut)
+{
+    VU vuPairs;
+
+    if (!Q3Pairs<kStep>(p, vuE, vBound, vFactor, vWinBound, viBase, piSkipWindows, &vuPairs)) {
+        return false;
+    }
+    *pviOut = Q3Blend(vuE, vuPairs);
     return true;
 }
 
 /* Vector groups of a row from entry i up to the first group with a block
- * outside the plane (or the last whole group); returns where they stopped. */
+ * outside the plane (or the last whole group); returns where they stopped.
+ * In runs of FCU_BILINEAR_RUN pixels: the pairs of a run's groups first,
+ * then their blends, so that the loads of many groups are under way before
+ * the first blend waits for them (one group after another, each blend
+ * waited for its own loads). */
 template <int kStep>
 HWY_NOINLINE int32_t SampleRunQ3(const Plane &p, const FCU_SUBPIX_S *pstMap, uint8_t *pu8Dst, int32_t i,
                                  int32_t iCount, int32_t iOx, int32_t *piSkipWindows)
@@ -610,31 +632,36 @@ HWY_NOINLINE int32_t SampleRunQ3(const Plane &p, const FCU_SUBPIX_S *pstMap, uin
     VS16 vBound, vFactor, vWinBound;
     VI viBase;
     int32_t iSkipWindows = *piSkipWindows;
+    HWY_ALIGN uint32_t au32Pairs[FCU_BILINEAR_RUN];
 
     Q3Constants<kStep>(p, iOx, &vBound, &vFactor, &vWinBound, &viBase);
-    /* Two groups at a time share their narrowing and their store. */
-    for (; i + 2 * n <= iCount; i += 2 * n) {
-        VI viOut0;
-        VI viOut1;
-        if (!Q3Group<kStep>(p, hn::LoadU(du, reinterpret_cast<const uint32_t *>(pstMap + i)), vBound, vFactor,
-                            vWinBound, viBase, &iSkipWindows, &viOut0)) {
-            *piSkipWindows = iSkipWindows;
-            return i;
+    while (i + n <= iCount) {
+        const int32_t iRun = iCount - i < FCU_BILINEAR_RUN ? (iCount - i) / n * n : FCU_BILINEAR_RUN;
+        const FCU_SUBPIX_S *pstRun = pstMap + i;
+        int32_t j = 0;
+        for (; j < iRun; j += n) {
+            VU vuPairs;
+            if (!Q3Pairs<kStep>(p, hn::LoadU(du, reinterpret_cast<const uint32_t *>(pstRun + j)), vBound, vFactor,
+                                vWinBound, viBase, &iSkipWindows, &vuPairs)) {
+                break;
+            }
+            hn::Store(vuPairs, du, au32Pairs + j);
         }
-        if (!Q3Group<kStep>(p, hn::LoadU(du, reinterpret_cast<const uint32_t *>(pstMap + i + n)), vBound, vFactor,
-                            vWinBound, viBase, &iSkipWindows, &viOut1)) {
-            StoreBytes(viOut0, pu8Dst + i);
-            *piSkipWindows = iSkipWindows;
-            return i + n;
+        /* Two groups at a time share their narrowing and their store. */
+        int32_t k = 0;
+        for (; k + 2 * n <= j; k += 2 * n) {
+            StoreBytes2(Q3Blend(hn::LoadU(du, reinterpret_cast<const uint32_t *>(pstRun + k)), hn::Load(du, au32Pairs + k)),
+                        Q3Blend(hn::LoadU(du, reinterpret_cast<const uint32_t *>(pstRun + k + n)),
+                                hn::Load(du, au32Pairs + k + n)),
+                        pu8Dst + i + k);
         }
-        StoreBytes2(viOut0, viOut1, pu8Dst + i);
-    }
-    if (i + n <= iCount) {
-        VI viOut;
-        if (Q3Group<kStep>(p, hn::LoadU(du, reinterpret_cast<const uint32_t *>(pstMap + i)), vBound, vFactor,
-                           vWinBound, viBase, &iSkipWindows, &viOut)) {
-            StoreBytes(viOut, pu8Dst + i);
-            i += n;
+        if (k < j) {
+            StoreBytes(Q3Blend(hn::LoadU(du, reinterpret_cast<const uint32_t *>(pstRun + k)), hn::Load(du, au32Pairs + k)),
+                       pu8Dst + i + k);
+        }
+        i += j;
+        if (j < iRun) {
+            break;
         }
     }
     *piSkipWindows = iSkipWindows;
