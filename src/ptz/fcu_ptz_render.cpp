@@ -67,8 +67,8 @@ static void FCU_SamplePlaneRows(FCU_SAMPLE_ROW_PFN pfnRow, FCU_SAMPLE_BLOCK_PFN 
 }
 
 /* One interleaved chroma row of n pixels: U and V sampled in runs, then paired. */
-static void FCU_SampleRowUV(FCU_SAMPLE_ROW_PFN pfnU, const FCU_SAMPLE_PLANE_S *pstU, FCU_SAMPLE_ROW_PFN pfnV,
-                            const FCU_SAMPLE_PLANE_S *pstV, const FCU_SUBPIX_S *pstRow, uint8_t *pu8Dst, int32_t n)
+static void FCU_SampleRowUV(FCU_SAMPLE_ROW_PFN pfnRow, const FCU_SAMPLE_PLANE_S *pstU, const FCU_SAMPLE_PLANE_S *pstV,
+                            const FCU_SUBPIX_S *pstRow, uint8_t *pu8Dst, int32_t n)
 {
     const FCU_INTERLEAVE_ROW_PFN pfnPair = FCU_GetKernels()->pfnInterleaveRowUV;
     uint8_t au8U[FCU_PTZ_UV_RUN];
@@ -77,8 +77,8 @@ static void FCU_SampleRowUV(FCU_SAMPLE_ROW_PFN pfnU, const FCU_SAMPLE_PLANE_S *p
 
     for (i = 0; i < n; i += FCU_PTZ_UV_RUN) {
         const int32_t iRun = n - i < FCU_PTZ_UV_RUN ? n - i : FCU_PTZ_UV_RUN;
-        pfnU(pstU, pstRow + i, au8U, iRun);
-        pfnV(pstV, pstRow + i, au8V, iRun);
+        pfnRow(pstU, pstRow + i, au8U, iRun);
+        pfnRow(pstV, pstRow + i, au8V, iRun);
         pfnPair(au8U, au8V, pu8Dst + (ptrdiff_t)2 * i, iRun);
     }
 }
@@ -96,9 +96,7 @@ static int32_t FCU_SamplePTZFrameRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ
     FCU_SAMPLE_PLANE_S stU;
     FCU_SAMPLE_PLANE_S stV;
     const int32_t iEnd = iFirstRow + iRowCount;
-    FCU_SAMPLE_ROW_PFN pfnY;
-    FCU_SAMPLE_ROW_PFN pfnU;
-    FCU_SAMPLE_ROW_PFN pfnV;
+    FCU_SAMPLE_ROW_PFN pfnRow;
     FCU_SAMPLE_BLOCK_PFN pfnBlock;
     int32_t iUnstretched;
     float f32Sx;
@@ -138,21 +136,19 @@ static int32_t FCU_SamplePTZFrameRows(const FCU_CONTEXT_S *pstCtx, const FCU_PTZ
 
     /* Unstretched sources take the integer kernel: the same bytes, faster. */
     iUnstretched = FCU_SamplePlaneIsUnstretched(&stY) && FCU_SamplePlaneIsUnstretched(&stU);
-    pfnY = FCU_PickSampler(iUnstretched);
-    pfnU = pfnY;
-    pfnV = pfnY;
+    pfnRow = FCU_PickSampler(iUnstretched);
     pfnBlock = iUnstretched ? FCU_GetKernels()->pfnSampleBlockQ3 : NULL;
-    FCU_SamplePlaneRows(pfnY, pfnBlock, &stY, pstSlot->pstMapY, w, pstTarget->apu8Plane[0], pstTarget->aiStride[0],
+    FCU_SamplePlaneRows(pfnRow, pfnBlock, &stY, pstSlot->pstMapY, w, pstTarget->apu8Plane[0], pstTarget->aiStride[0],
                         iFirstRow, iEnd);
     if (FCU_PlanesInterleaved(pstTarget)) {
         for (i = iFirstRow >> 1; i < (iEnd >> 1); i++) {
-            FCU_SampleRowUV(pfnU, &stU, pfnV, &stV, pstSlot->pstMapC + (ptrdiff_t)i * (w >> 1),
+            FCU_SampleRowUV(pfnRow, &stU, &stV, pstSlot->pstMapC + (ptrdiff_t)i * (w >> 1),
                             pstTarget->apu8Plane[1] + (ptrdiff_t)i * pstTarget->aiStride[1], w >> 1);
         }
     } else {
-        FCU_SamplePlaneRows(pfnU, pfnBlock, &stU, pstSlot->pstMapC, w >> 1, pstTarget->apu8Plane[1],
+        FCU_SamplePlaneRows(pfnRow, pfnBlock, &stU, pstSlot->pstMapC, w >> 1, pstTarget->apu8Plane[1],
                             pstTarget->aiStride[1], iFirstRow >> 1, iEnd >> 1);
-        FCU_SamplePlaneRows(pfnV, pfnBlock, &stV, pstSlot->pstMapC, w >> 1, pstTarget->apu8Plane[2],
+        FCU_SamplePlaneRows(pfnRow, pfnBlock, &stV, pstSlot->pstMapC, w >> 1, pstTarget->apu8Plane[2],
                             pstTarget->aiStride[2], iFirstRow >> 1, iEnd >> 1);
     }
     return 0;
