@@ -81,15 +81,19 @@ static const void *FCU_FilteredRow(FCU_RESIZE_ROWS_S *pstRows, const FCU_RESIZE_
     return pstRows->aiH[b];
 }
 
-/* Whether the row at position iYa (above 0: never the clamped first rows)
- * blends source rows iYi and iYi1 as the row before it does. */
-static int32_t FCU_SameRowPair(int32_t iYa, int32_t iSrcH, int32_t iYi, int32_t iYi1)
+/* The source rows an interior row at position iYa blends, and the weight of
+ * the lower one: positions clamp at 0, and the last source row has no row
+ * below, so it pairs with itself, as does any row taken with no weight for
+ * the one below. */
+static void FCU_ResizeRowPair(int32_t iYa, int32_t iSrcH, int32_t *piYi, int32_t *piFy, int32_t *piYi1)
 {
-    const int32_t iYiB = iYa >> FCU_RESIZE_SHIFT;
-    const int32_t iFyB = iYa & FCU_RESIZE_FRAC_MASK;
-    const int32_t iYi1B = iYiB + 1 <= iSrcH - 1 && iFyB != 0 ? iYiB + 1 : iYiB;
+    const int32_t iYc = iYa > 0 ? iYa : 0;
+    const int32_t iYi = iYc >> FCU_RESIZE_SHIFT;
+    const int32_t iFy = iYc & FCU_RESIZE_FRAC_MASK;
 
-    return iYa > 0 && iYiB == iYi && iYi1B == iYi1;
+    *piYi = iYi;
+    *piFy = iFy;
+    *piYi1 = iYi + 1 <= iSrcH - 1 && iFy != 0 ? iYi + 1 : iYi;
 }
 
 int32_t FCU_ResizePlaneRowsTo(const uint8_t *pu8Src, uint8_t *pu8Dst, ptrdiff_t iDstStride, int32_t iSrcW,
@@ -142,19 +146,20 @@ int32_t FCU_ResizePlaneRowsTo(const uint8_t *pu8Src, uint8_t *pu8Dst, ptrdiff_t 
         stRows.aiTag[1] = -1;
         iYa = (iYStep >> 1) - FCU_RESIZE_HALF + iFirstRow * iYStep;
         for (i = iFirstRow; i < iInteriorEnd; i++) {
-            const int32_t iYc = iYa > 0 ? iYa : 0;
-            const int32_t iYi = iYc >> FCU_RESIZE_SHIFT;
-            const int32_t iFy = iYc & FCU_RESIZE_FRAC_MASK;
-            /* The last source row has no row below: it pairs with itself, and
-             * so does any row taken with no weight for the one below. */
-            const int32_t iYi1 = iYi + 1 <= iSrcH - 1 && iFy != 0 ? iYi + 1 : iYi;
+            int32_t iYi;
+            int32_t iFy;
+            int32_t iYi1;
+            int32_t iYiB;
+            int32_t iFyB;
+            int32_t iYi1B;
+            FCU_ResizeRowPair(iYa, iSrcH, &iYi, &iFy, &iYi1);
+            FCU_ResizeRowPair(iYa + iYStep, iSrcH, &iYiB, &iFyB, &iYi1B);
             const void *pvH0 = FCU_FilteredRow(&stRows, &stCols, pstK, pu8Src, iSrcW, iYi, iYi1, n, iGrid);
             const void *pvH1 = FCU_FilteredRow(&stRows, &stCols, pstK, pu8Src, iSrcW, iYi1, iYi, n, iGrid);
             uint8_t *pu8Row = pu8Dst + (ptrdiff_t)i * iDstStride + iJ0;
 
-            if (iGrid && i + 1 < iInteriorEnd && FCU_SameRowPair(iYa + iYStep, iSrcH, iYi, iYi1)) {
+            if (iGrid && i + 1 < iInteriorEnd && iYiB == iYi && iYi1B == iYi1) {
                 /* The next row blends the same two rows: both in one pass. */
-                const int32_t iFyB = (iYa + iYStep) & FCU_RESIZE_FRAC_MASK;
                 pstK->pfnResizeRowV16x2((const uint16_t *)pvH0, (const uint16_t *)pvH1, iFy >> FCU_RESIZE_GRID_SHIFT,
                                         pu8Row, iFyB >> FCU_RESIZE_GRID_SHIFT, pu8Row + iDstStride, n);
                 iYa += iYStep;
