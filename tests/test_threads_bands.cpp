@@ -487,48 +487,36 @@ Rendered RenderLayouts(const Config &c, Exec e, int32_t iThreads)
     if (r.iInit != 0) {
         return r;
     }
+    // One request through the layout's entry point: its return code and result.
+    const auto render = [&](const Layout &l, const FCU_PROC_PARAM_S &stReq) {
+        if (l.iFormat < 0) {
+            std::vector<uint8_t> out(static_cast<size_t>(c.iW) * c.iH * 4, 0xA5);
+            FCU_IMAGE_S stSrc{c.iW, c.iH, const_cast<uint8_t *>(src.data()), nullptr, nullptr};
+            FCU_IMAGE_S stDst{0, 0, out.data(), nullptr, nullptr};
+            FCU_PROC_OUT_S stOut{0, &stDst, nullptr};
+            r.aiRet.push_back(QmAlgo_FCU_Process(h.Get(), &stSrc, &stReq, &stOut));
+            r.views.push_back(out);
+        } else {
+            const PaddedFrame stSrc = LayoutSource(src, c, l.iFormat, l.iPad);
+            FCU_VIEW_SIZE_S stSize{};
+            EXPECT_EQ(0, QmAlgo_FCU_GetViewSize(h.Get(), &stReq, &stSize));
+            PaddedFrame stDst(FCU_FORMAT_I420, stSize.iWidth, stSize.iHeight, 0xA5);
+            r.aiRet.push_back(QmAlgo_FCU_ProcessFrame(h.Get(), &stSrc.f, &stReq, &stDst.f));
+            r.views.push_back(stDst.buf);
+        }
+    };
     for (const Layout &l : kLayouts) {
         for (const auto &m : kModes) {
             const FCU_PROC_PARAM_S stReq = RequestOf(Request{m[0], m[1], 0, 0, 0, 1, 0, 0, 15.0f});
             // The executor is set per request: the faulty ones fail the
             // request that changes the layout, a good one renders it.
             EXPECT_EQ(0, SetExec(h.Get(), e, iThreads));
-            if (l.iFormat < 0) {
-                std::vector<uint8_t> out(static_cast<size_t>(c.iW) * c.iH * 4, 0xA5);
-                FCU_IMAGE_S stSrc{c.iW, c.iH, const_cast<uint8_t *>(src.data()), nullptr, nullptr};
-                FCU_IMAGE_S stDst{0, 0, out.data(), nullptr, nullptr};
-                FCU_PROC_OUT_S stOut{0, &stDst, nullptr};
-                r.aiRet.push_back(QmAlgo_FCU_Process(h.Get(), &stSrc, &stReq, &stOut));
-                r.views.push_back(out);
-            } else {
-                const PaddedFrame stSrc = LayoutSource(src, c, l.iFormat, l.iPad);
-                FCU_VIEW_SIZE_S stSize{};
-                EXPECT_EQ(0, QmAlgo_FCU_GetViewSize(h.Get(), &stReq, &stSize));
-                PaddedFrame stDst(FCU_FORMAT_I420, stSize.iWidth, stSize.iHeight, 0xA5);
-                r.aiRet.push_back(QmAlgo_FCU_ProcessFrame(h.Get(), &stSrc.f, &stReq, &stDst.f));
-                r.views.push_back(stDst.buf);
-            }
+            render(l, stReq);
             if (e == Exec::kDropLast || e == Exec::kFirstTwice) {
                 // The same request again with a good executor: the tables
                 // index the new layout whole.
                 EXPECT_EQ(0, SetExec(h.Get(), Exec::kInline, iThreads));
-                r.aiRet.push_back(0);
-                r.views.push_back({});
-                if (l.iFormat < 0) {
-                    std::vector<uint8_t> out(static_cast<size_t>(c.iW) * c.iH * 4, 0xA5);
-                    FCU_IMAGE_S stSrc{c.iW, c.iH, const_cast<uint8_t *>(src.data()), nullptr, nullptr};
-                    FCU_IMAGE_S stDst{0, 0, out.data(), nullptr, nullptr};
-                    FCU_PROC_OUT_S stOut{0, &stDst, nullptr};
-                    r.aiRet.back() = QmAlgo_FCU_Process(h.Get(), &stSrc, &stReq, &stOut);
-                    r.views.back() = out;
-                } else {
-                    const PaddedFrame stSrc = LayoutSource(src, c, l.iFormat, l.iPad);
-                    FCU_VIEW_SIZE_S stSize{};
-                    EXPECT_EQ(0, QmAlgo_FCU_GetViewSize(h.Get(), &stReq, &stSize));
-                    PaddedFrame stDst(FCU_FORMAT_I420, stSize.iWidth, stSize.iHeight, 0xA5);
-                    r.aiRet.back() = QmAlgo_FCU_ProcessFrame(h.Get(), &stSrc.f, &stReq, &stDst.f);
-                    r.views.back() = stDst.buf;
-                }
+                render(l, stReq);
             }
         }
     }
