@@ -561,6 +561,57 @@ TEST(ThreadsBandsLayout, FaultyExecutorFailsTheChangeAndLeavesTheTablesWhole)
     }
 }
 
+// The source view of an odd-sized frame: QmAlgo_FCU_Process copies chroma
+// blocks of (w x h) / 4 bytes, which do not split into whole chroma rows,
+// and QmAlgo_FCU_ProcessFrame whole Wc x Hc planes. Exact-size source
+// buffers, so that a band reading past its plane shows under AddressSanitizer;
+// every band count gives the single-threaded bytes.
+TEST(ThreadsBandsSource, OddSizedCopiesGiveTheSingleThreadBytes)
+{
+    const int32_t w = 417;
+    const int32_t hgt = 353;
+    const float af32Rect[4] = {0.07f, 0.93f, 0.02f, 0.98f};
+    const size_t uLuma = static_cast<size_t>(w) * hgt;
+    const std::vector<uint8_t> src = Source(w, hgt);
+    const std::vector<uint8_t> srcExact(src.begin(), src.begin() + static_cast<std::ptrdiff_t>(uLuma + uLuma / 2));
+    const FCU_PROC_PARAM_S stReq = RequestOf(Request{3, 0x500, 0, 0, 0, 1, 0, 0, 15.0f});
+    const auto render = [&](Exec e, int32_t iThreads) {
+        std::vector<std::vector<uint8_t>> views;
+        fcu_test::Handle h(1);
+        EXPECT_EQ(0, h.Init(w, hgt, af32Rect, 1));
+        EXPECT_EQ(0, SetExec(h.Get(), e, iThreads));
+        std::vector<uint8_t> out(uLuma * 2, 0xA5);
+        FCU_IMAGE_S stSrc{w, hgt, const_cast<uint8_t *>(srcExact.data()), nullptr, nullptr};
+        FCU_IMAGE_S stDst{0, 0, out.data(), nullptr, nullptr};
+        FCU_PROC_OUT_S stOut{0, &stDst, nullptr};
+        EXPECT_EQ(0, QmAlgo_FCU_Process(h.Get(), &stSrc, &stReq, &stOut));
+        views.push_back(out);
+        for (int32_t iFormat : {FCU_FORMAT_I420, FCU_FORMAT_NV12}) {
+            PaddedFrame stIn(iFormat, w, hgt, 0);
+            for (size_t i = 0; i < stIn.buf.size(); i++) {
+                stIn.buf[i] = src[i % src.size()];
+            }
+            PaddedFrame stOutFrame(iFormat == FCU_FORMAT_I420 ? FCU_FORMAT_NV12 : FCU_FORMAT_I420, w, hgt, 0xA5);
+            EXPECT_EQ(0, QmAlgo_FCU_ProcessFrame(h.Get(), &stIn.f, &stReq, &stOutFrame.f));
+            views.push_back(stOutFrame.buf);
+        }
+        return views;
+    };
+    const std::vector<std::vector<uint8_t>> want = render(Exec::kNone, 1);
+    // The image copy is the source's bytes as they lie.
+    ASSERT_EQ(0, std::memcmp(want[0].data(), srcExact.data(), srcExact.size()));
+    BandCount bands;
+    for (Exec e : {Exec::kReverse, Exec::kPool}) {
+        for (int32_t n : {2, 3, 7, 16}) {
+            const std::vector<std::vector<uint8_t>> got = render(e, n);
+            ASSERT_EQ(want.size(), got.size());
+            for (size_t i = 0; i < want.size(); i++) {
+                EXPECT_TRUE(got[i] == want[i]) << "view " << i << " executor " << static_cast<int>(e) << " bands " << n;
+            }
+        }
+    }
+}
+
 void RunCounting(void *pvCount, FCU_TASK_PFN pfnTask, void *pvArg, int32_t iCount)
 {
     ++*static_cast<int32_t *>(pvCount);
