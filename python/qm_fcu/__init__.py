@@ -572,7 +572,7 @@ class Corrector:
         return self._view(frame, fmt, out, _qm_fcu.MODE_PTZ, window=_window(x, y, zoom, out_size, channel, max_window))
 
     def _rect_request(self, pan, tilt, hfov, size, roll, lens, lens_fov, mount, channel) -> Tuple:
-        """The rectilinear request's arguments, checked: mount, channel, lens,
+        """The rectilinear request the handle takes, checked: mount, channel, lens,
         lens field, pan, tilt, roll, horizontal field, output width and height."""
         w, h = _size(size, "size")
         return (self._mount if mount is None else _mount(mount), _int(channel, "channel"), _lens(lens),
@@ -626,7 +626,7 @@ class Corrector:
             _choice(fmt, "fmt", _FORMATS),
             _choice(out, "out", _FORMS),
             self.full_range,
-            *self._rect_request(pan, tilt, hfov, size, roll, lens, lens_fov, mount, channel),
+            self._rect_request(pan, tilt, hfov, size, roll, lens, lens_fov, mount, channel),
         )
 
     def rectilinear_point(
@@ -657,7 +657,7 @@ class Corrector:
         direction = _qm_fcu.RECT_FISH_TO_VIEW if to == "view" else _qm_fcu.RECT_VIEW_TO_FISH
         return self._h.rectilinear_point(
             direction, _float(x, "x"), _float(y, "y"),
-            *self._rect_request(pan, tilt, hfov, size, roll, lens, lens_fov, mount, channel))
+            self._rect_request(pan, tilt, hfov, size, roll, lens, lens_fov, mount, channel))
 
     def rectilinear_outline(
         self,
@@ -684,7 +684,7 @@ class Corrector:
         if onto not in targets:
             raise ParamError("unknown onto %r (source, pano360)" % (onto,))
         return self._h.rectilinear_outline(
-            targets[onto], *self._rect_request(pan, tilt, hfov, size, roll, lens, lens_fov, mount, channel))
+            targets[onto], self._rect_request(pan, tilt, hfov, size, roll, lens, lens_fov, mount, channel))
 
     def view_size(
         self,

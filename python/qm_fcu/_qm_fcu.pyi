@@ -30,6 +30,8 @@ RECT_OUTLINE_SOURCE: int
 RECT_OUTLINE_PANO360: int
 
 _Frame = Union[np.ndarray, Tuple[np.ndarray, ...]]
+# mount, channel, lens, lens_fov, pan, tilt, roll, hfov, out_width, out_height
+_RectRequest = Tuple[int, int, int, float, float, float, float, float, int, int]
 
 class Handle:
     def __init__(
@@ -98,53 +100,9 @@ class Handle:
     def correct_point(
         self, mode: int, mount: int, x: float, y: float, zoom: float, size_mode: int
     ) -> Tuple[float, float, float]: ...
-    def rectilinear(
-        self,
-        frame: object,
-        format: str,
-        out: str,
-        full_range: bool,
-        mount: int,
-        channel: int,
-        lens: int,
-        lens_fov: float,
-        pan: float,
-        tilt: float,
-        roll: float,
-        hfov: float,
-        out_width: int,
-        out_height: int,
-    ) -> _Frame: ...
-    def rectilinear_point(
-        self,
-        direction: int,
-        x: float,
-        y: float,
-        mount: int,
-        channel: int,
-        lens: int,
-        lens_fov: float,
-        pan: float,
-        tilt: float,
-        roll: float,
-        hfov: float,
-        out_width: int,
-        out_height: int,
-    ) -> Tuple[float, float]: ...
-    def rectilinear_outline(
-        self,
-        target: int,
-        mount: int,
-        channel: int,
-        lens: int,
-        lens_fov: float,
-        pan: float,
-        tilt: float,
-        roll: float,
-        hfov: float,
-        out_width: int,
-        out_height: int,
-    ) -> List[np.ndarray]: ...
+    def rectilinear(self, frame: object, format: str, out: str, full_range: bool, request: _RectRequest) -> _Frame: ...
+    def rectilinear_point(self, direction: int, x: float, y: float, request: _RectRequest) -> Tuple[float, float]: ...
+    def rectilinear_outline(self, target: int, request: _RectRequest) -> List[np.ndarray]: ...
 
 def bgr_to_i420(bgr: np.ndarray, full_range: bool = ...) -> np.ndarray: ...
 def i420_to_bgr(i420: np.ndarray, full_range: bool = ...) -> np.ndarray: ...

@@ -22,6 +22,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "fcu_result_size.h"
@@ -759,20 +760,15 @@ FCU_PROC_PARAM_S Request(int32_t mode, int32_t mount, float angle, float x, floa
     return req;
 }
 
-FCU_RECTILINEAR_S RectRequest(int32_t mount, int32_t channel, int32_t lens, float lensFov, float pan, float tilt,
-                              float roll, float hfov, int32_t outWidth, int32_t outHeight)
+// A rectilinear request as the package hands it: (mount, channel, lens,
+// lens_fov, pan, tilt, roll, hfov, out_width, out_height).
+using RectArgs = std::tuple<int32_t, int32_t, int32_t, float, float, float, float, float, int32_t, int32_t>;
+
+FCU_RECTILINEAR_S RectRequest(const RectArgs &a)
 {
     FCU_RECTILINEAR_S req{};
-    req.iMountType = mount;
-    req.iChannel = channel;
-    req.iLens = lens;
-    req.f32LensFov = lensFov;
-    req.f32Pan = pan;
-    req.f32Tilt = tilt;
-    req.f32Roll = roll;
-    req.f32HFov = hfov;
-    req.iOutWidth = outWidth;
-    req.iOutHeight = outHeight;
+    std::tie(req.iMountType, req.iChannel, req.iLens, req.f32LensFov, req.f32Pan, req.f32Tilt, req.f32Roll,
+             req.f32HFov, req.iOutWidth, req.iOutHeight) = a;
     return req;
 }
 
@@ -977,37 +973,22 @@ PYBIND11_MODULE(_qm_fcu, m)
         .def(
             "rectilinear",
             [](Handle &h, py::handle frame, const std::string &format, const std::string &out, bool fullRange,
-               int32_t mount, int32_t channel, int32_t lens, float lensFov, float pan, float tilt, float roll,
-               float hfov, int32_t outWidth, int32_t outHeight) {
-                return h.Rectilinear(
-                    frame, format, out, fullRange,
-                    RectRequest(mount, channel, lens, lensFov, pan, tilt, roll, hfov, outWidth, outHeight));
-            },
-            py::arg("frame"), py::arg("format"), py::arg("out"), py::arg("full_range"), py::arg("mount"),
-            py::arg("channel"), py::arg("lens"), py::arg("lens_fov"), py::arg("pan"), py::arg("tilt"), py::arg("roll"),
-            py::arg("hfov"), py::arg("out_width"), py::arg("out_height"),
+               const RectArgs &request) { return h.Rectilinear(frame, format, out, fullRange, RectRequest(request)); },
+            py::arg("frame"), py::arg("format"), py::arg("out"), py::arg("full_range"), py::arg("request"),
             "QmAlgo_FCU_ProcessRectilinear: the rectilinear view of a frame.")
         .def(
             "rectilinear_point",
-            [](Handle &h, int32_t direction, float x, float y, int32_t mount, int32_t channel, int32_t lens,
-               float lensFov, float pan, float tilt, float roll, float hfov, int32_t outWidth, int32_t outHeight) {
-                return h.RectilinearPoint(
-                    RectRequest(mount, channel, lens, lensFov, pan, tilt, roll, hfov, outWidth, outHeight), direction,
-                    x, y);
+            [](Handle &h, int32_t direction, float x, float y, const RectArgs &request) {
+                return h.RectilinearPoint(RectRequest(request), direction, x, y);
             },
-            py::arg("direction"), py::arg("x"), py::arg("y"), py::arg("mount"), py::arg("channel"), py::arg("lens"),
-            py::arg("lens_fov"), py::arg("pan"), py::arg("tilt"), py::arg("roll"), py::arg("hfov"),
-            py::arg("out_width"), py::arg("out_height"), "QmAlgo_FCU_RectilinearPoint: (x, y).")
+            py::arg("direction"), py::arg("x"), py::arg("y"), py::arg("request"),
+            "QmAlgo_FCU_RectilinearPoint: (x, y).")
         .def(
             "rectilinear_outline",
-            [](Handle &h, int32_t target, int32_t mount, int32_t channel, int32_t lens, float lensFov, float pan,
-               float tilt, float roll, float hfov, int32_t outWidth, int32_t outHeight) {
-                return h.RectilinearOutline(
-                    RectRequest(mount, channel, lens, lensFov, pan, tilt, roll, hfov, outWidth, outHeight), target);
+            [](Handle &h, int32_t target, const RectArgs &request) {
+                return h.RectilinearOutline(RectRequest(request), target);
             },
-            py::arg("target"), py::arg("mount"), py::arg("channel"), py::arg("lens"), py::arg("lens_fov"),
-            py::arg("pan"), py::arg("tilt"), py::arg("roll"), py::arg("hfov"), py::arg("out_width"),
-            py::arg("out_height"), "QmAlgo_FCU_RectilinearOutline: a list of (N, 2) float32 arrays.");
+            py::arg("target"), py::arg("request"), "QmAlgo_FCU_RectilinearOutline: a list of (N, 2) float32 arrays.");
 
     m.def("bgr_to_i420", &BGRToI420Array, py::arg("bgr"), py::arg("full_range") = false,
           "BGR (H, W, 3) to one I420 block (H * 3 / 2, W), with libyuv.");
