@@ -5,9 +5,10 @@
  * strides, and the view is written straight into the output frame.
  *
  * One layout is not taken directly: an I420 source whose U and V planes have
- * different strides, for the table views (the rectilinear view reads it in place) (one table of byte offsets serves
+ * different strides, for the table views (one table of byte offsets serves
  * both chroma planes). Its chroma planes are gathered into a scratch at a
- * common stride; the luma plane is still read in place.
+ * common stride; the luma plane is still read in place. The PTZ and
+ * rectilinear views read every layout in place.
  */
 #include <string.h>
 
