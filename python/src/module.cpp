@@ -659,6 +659,26 @@ class Handle {
                                                   std::to_string(geometry_.iSrcHeight)};
     }
 
+    // The library's form of a caller's frame for a view mode, counting the
+    // frames it had to rearrange. Call with the mutex held (the scratch).
+    FCU_FRAME_S Source(const FrameDesc &desc, bool fullRange, int32_t viewMode)
+    {
+        bool rearranged = false;
+        const FCU_FRAME_S src = LibrarySource(desc, fullRange, viewMode, scratch_, rearranged);
+        if (rearranged)
+            ++rearranged_;
+        return src;
+    }
+
+    // A new result buffer of `format` and this size, its planes back to back.
+    static FCU_FRAME_S NewResult(Format format, int32_t width, int32_t height, ViewResult &r)
+    {
+        size_t bytes = 0;
+        PackedFrame(format, width, height, nullptr, bytes);
+        r.buffer = AllocateBuffer(bytes);
+        return PackedFrame(format, width, height, r.buffer.data.get(), bytes);
+    }
+
     // The result record of a rendered packed frame.
     static void SetResult(Format format, const FCU_FRAME_S &dst, ViewResult &r)
     {
@@ -686,14 +706,8 @@ class Handle {
             Refuse("the " + std::to_string(size.iWidth) + "x" + std::to_string(size.iHeight) +
                    " result has odd sides: ask for it as planes (out='" +
                    (format == Format::NV12 ? "nv12_planes" : "i420_planes") + "')");
-        bool rearranged = false;
-        const FCU_FRAME_S src = LibrarySource(desc, fullRange, req.iViewMode, scratch_, rearranged);
-        if (rearranged)
-            ++rearranged_;
-        size_t bytes = 0;
-        PackedFrame(format, size.iWidth, size.iHeight, nullptr, bytes);
-        r.buffer = AllocateBuffer(bytes);
-        FCU_FRAME_S dst = PackedFrame(format, size.iWidth, size.iHeight, r.buffer.data.get(), bytes);
+        const FCU_FRAME_S src = Source(desc, fullRange, req.iViewMode);
+        FCU_FRAME_S dst = NewResult(format, size.iWidth, size.iHeight, r);
         // The buffer is the package's own: a view the library renders and
         // then refuses (a pulled-in PTZ window) is dropped with it.
         Check(QmAlgo_FCU_ProcessFrame(handle, &src, &req, &dst), DescribeView(req));
@@ -717,15 +731,9 @@ class Handle {
             request.iOutHeight > 10240 || (request.iOutWidth & 1) != 0 || (request.iOutHeight & 1) != 0)
             Refuse("the rectilinear view's size is " + std::to_string(request.iOutWidth) + "x" +
                    std::to_string(request.iOutHeight) + ": its sides are even, 2..10240");
-        bool rearranged = false;
         // Sampled as the PTZ view is: chroma planes of any strides are read in place.
-        const FCU_FRAME_S src = LibrarySource(desc, fullRange, FCU_MODE_PTZ, scratch_, rearranged);
-        if (rearranged)
-            ++rearranged_;
-        size_t bytes = 0;
-        PackedFrame(format, request.iOutWidth, request.iOutHeight, nullptr, bytes);
-        r.buffer = AllocateBuffer(bytes);
-        FCU_FRAME_S dst = PackedFrame(format, request.iOutWidth, request.iOutHeight, r.buffer.data.get(), bytes);
+        const FCU_FRAME_S src = Source(desc, fullRange, FCU_MODE_PTZ);
+        FCU_FRAME_S dst = NewResult(format, request.iOutWidth, request.iOutHeight, r);
         Check(QmAlgo_FCU_ProcessRectilinear(handle, &src, &request, &dst), "the rectilinear view");
         SetResult(format, dst, r);
     }
