@@ -27,7 +27,7 @@
 #include <memory>
 #include <string>
 
-#include "../tools/fcu/thread_pool.h"
+#include "../tools/common/thread_pool.h"
 #include "core/fcu_context.h"
 #include "fcu_bench_util.h"
 #include "ptz/fcu_ptz_map.h"

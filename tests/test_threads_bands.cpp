@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "../tools/fcu/thread_pool.h"
+#include "../tools/common/thread_pool.h"
 #include "core/fcu_bands.h"
 #include "test_util.h"
 

@@ -2,6 +2,8 @@
 // library's executor takes (QmAlgo_FCU_SetExecutor): the calling thread works
 // too, every index runs exactly once, and ParallelFor returns when all have
 // returned. Jobs from several threads at once run one after another.
+// Shared by the programs built on the library (fcu, the Python package) and
+// by the tests and benchmarks that lend a handle threads.
 #ifndef FCU_TOOL_THREAD_POOL_H
 #define FCU_TOOL_THREAD_POOL_H
 
