@@ -10,8 +10,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -21,7 +19,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -573,7 +570,7 @@ class Handle {
         if (threads < 0 || threads > FCU_EXEC_THREADS_MAX)
             Refuse("threads is " + std::to_string(threads) + ", out of 0.." + std::to_string(FCU_EXEC_THREADS_MAX) +
                    " (0: one per core)");
-        return threads == 0 ? Cores() : threads;
+        return threads == 0 ? fcu::AvailableCores() : threads;
     }
 
     // Lends the library `n` threads (1: none), with the mutex held or before
@@ -591,18 +588,6 @@ class Handle {
             threads_ = n;
         }
         return ret;
-    }
-
-    // The CPUs this process may run on, at most the library's thread limit.
-    static int32_t Cores()
-    {
-        cpu_set_t set;
-        int n = 0;
-        if (sched_getaffinity(0, sizeof(set), &set) == 0)
-            n = CPU_COUNT(&set);
-        if (n <= 0)
-            n = static_cast<int>(std::thread::hardware_concurrency());
-        return std::clamp<int32_t>(n, 1, FCU_EXEC_THREADS_MAX);
     }
 
     // The polylines of a traced outline as (N, 2) float32 arrays.

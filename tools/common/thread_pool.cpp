@@ -9,6 +9,9 @@
 #include "thread_pool.h"
 
 #include <chrono>
+#if defined(__linux__)
+#    include <sched.h>
+#endif
 #if defined(__x86_64__) || defined(__i386__)
 #    include <immintrin.h>
 #endif
@@ -28,6 +31,22 @@ inline void Pause()
 }
 
 } // namespace
+
+int32_t AvailableCores()
+{
+    unsigned cores = 0;
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    if (cores < 1)
+        cores = std::thread::hardware_concurrency();
+    if (cores < 1)
+        return 1;
+    return cores > FCU_EXEC_THREADS_MAX ? FCU_EXEC_THREADS_MAX : static_cast<int32_t>(cores);
+}
 
 ThreadPool::ThreadPool(int32_t iThreads) : iThreads_(iThreads < 1 ? 1 : iThreads)
 {

@@ -18,6 +18,12 @@
 
 namespace fcu {
 
+// The CPUs this process may run on (its affinity: under taskset or a
+// container's CPU set fewer than the machine has), 1 to FCU_EXEC_THREADS_MAX:
+// the widest pool worth lending a handle, since threads beyond those cores
+// would wait for each other's.
+int32_t AvailableCores();
+
 class ThreadPool {
   public:
     // iThreads in all, the caller of ParallelFor included (1: no worker).

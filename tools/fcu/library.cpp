@@ -2,10 +2,6 @@
 #include "library.h"
 
 #include <memory>
-#if defined(__linux__)
-#    include <sched.h>
-#endif
-#include <thread>
 
 #include "error.h"
 #include "fcu_result_size.h"
@@ -63,25 +59,6 @@ void UseThreads(int32_t threads)
 int32_t ThreadCount()
 {
     return g_threads;
-}
-
-int32_t DefaultThreads()
-{
-    // The cores this process may run on: under taskset or a container's CPU
-    // set that is fewer than the machine has, and a pool wider than them
-    // would have its threads wait for each other's cores.
-    unsigned cores = 0;
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        cores = static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-    if (cores < 1)
-        cores = std::thread::hardware_concurrency();
-    if (cores < 1)
-        return 1;
-    return cores > FCU_EXEC_THREADS_MAX ? FCU_EXEC_THREADS_MAX : static_cast<int32_t>(cores);
 }
 
 std::string LibraryError(int32_t code)

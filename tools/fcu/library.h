@@ -18,8 +18,6 @@ namespace fcu {
 // library runs on the calling thread); the pool lives until the next call.
 void UseThreads(int32_t threads);
 int32_t ThreadCount();
-// The number of cores, at most the library's limit.
-int32_t DefaultThreads();
 
 // "FCU_ERR_PARAM (a value out of range, ...)" for a library code.
 std::string LibraryError(int32_t code);

@@ -26,6 +26,7 @@
 #include "notes.h"
 #include "options.h"
 #include "output_file.h"
+#include "thread_pool.h"
 
 #ifndef FCU_PROGRAM_VERSION
 #    define FCU_PROGRAM_VERSION "unknown"
@@ -129,7 +130,7 @@ void AddThreads(CLI::App *sub, RawOptions &r)
 // Sets up the pool of --threads before any handle is made.
 void ApplyThreads(const RawOptions &r)
 {
-    fcu::UseThreads(r.threadsOption != nullptr && r.threadsOption->count() > 0 ? r.threads : fcu::DefaultThreads());
+    fcu::UseThreads(r.threadsOption != nullptr && r.threadsOption->count() > 0 ? r.threads : fcu::AvailableCores());
 }
 
 void AddMount(CLI::App *sub, RawOptions &r)
