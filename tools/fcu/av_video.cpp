@@ -118,9 +118,7 @@ void ToSourceFrame(AVFrame *f, bool fullRange, bool lend, SwsContext *&sws, Fram
         out.lent = std::move(lent);
         return;
     }
-    if (out.lent || out.width != f->width || out.height != f->height ||
-        out.data.size() != Frame::Bytes(f->width, f->height))
-        out.Allocate(f->width, f->height);
+    out.EnsureSize(f->width, f->height);
     uint8_t *planes[4] = {out.Y(), out.U(), out.V(), nullptr};
     const int strides[4] = {out.width, out.ChromaWidth(), out.ChromaWidth(), 0};
     if (i420) {

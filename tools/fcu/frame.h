@@ -54,6 +54,14 @@ struct Frame {
         height = h;
         data.assign(Bytes(w, h), 0);
     }
+    // Allocate, unless the frame already is a contiguous w x h frame: a frame
+    // recycled from one picture of a stream to the next keeps its buffer (and
+    // its bytes) for whatever is written over them.
+    void EnsureSize(int32_t w, int32_t h)
+    {
+        if (lent || width != w || height != h || data.size() != Bytes(w, h))
+            Allocate(w, h);
+    }
     int32_t ChromaWidth() const { return ChromaSide(width); }
     int32_t ChromaHeight() const { return ChromaSide(height); }
     uint8_t *Y() { return data.data(); }

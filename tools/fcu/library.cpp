@@ -183,9 +183,7 @@ void RenderView(const Handle &handle, const Frame &source, const FCU_PROC_PARAM_
         throw Error(handle.what() + ": the library produced no " + DescribeRequest(request));
     // The view is rendered straight into the result's planes.
     if (ret == 0) {
-        if (result.width != size.iWidth || result.height != size.iHeight || result.lent ||
-            result.data.size() != Frame::Bytes(size.iWidth, size.iHeight))
-            result.Allocate(size.iWidth, size.iHeight);
+        result.EnsureSize(size.iWidth, size.iHeight);
         FCU_FRAME_S out = ContiguousRecord(result);
         ret = QmAlgo_FCU_ProcessFrame(handle.get(), &in, &req, &out);
         if (ret == 0 && (out.iWidth != result.width || out.iHeight != result.height))
@@ -226,7 +224,7 @@ std::string DescribeRectilinear(const FCU_RECTILINEAR_S &r)
 void RenderRectilinear(const Handle &handle, const Frame &source, const FCU_RECTILINEAR_S &request, Frame &result)
 {
     const FCU_FRAME_S in = SourceRecord(source);
-    result.Allocate(request.iOutWidth, request.iOutHeight);
+    result.EnsureSize(request.iOutWidth, request.iOutHeight);
     FCU_FRAME_S out = ContiguousRecord(result);
     const int32_t ret = QmAlgo_FCU_ProcessRectilinear(handle.get(), &in, &request, &out);
     if (ret != 0)

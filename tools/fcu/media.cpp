@@ -126,8 +126,7 @@ class RawSource : public FrameSource {
     bool Next(Frame &frame) override
     {
         const size_t want = Frame::Bytes(size.width, size.height);
-        if (frame.width != size.width || frame.height != size.height || frame.data.size() != want)
-            frame.Allocate(size.width, size.height);
+        frame.EnsureSize(size.width, size.height);
         size_t got = std::min(head_.size(), want);
         std::memcpy(frame.data.data(), head_.data(), got);
         head_.erase(head_.begin(), head_.begin() + static_cast<std::ptrdiff_t>(got));

@@ -141,8 +141,7 @@ bool Y4mReader::Next(Frame &frame)
     if (head.compare(0, 5, "FRAME") != 0 || (head.size() > 5 && head[5] != ' '))
         throw Error(where + ": not a Y4M frame header");
 
-    if (frame.width != width_ || frame.height != height_ || frame.data.size() != Frame::Bytes(width_, height_))
-        frame.Allocate(width_, height_);
+    frame.EnsureSize(width_, height_);
     const size_t want = frame.data.size();
     const size_t got = std::fread(frame.data.data(), 1, want, file_);
     if (got != want) {
