@@ -24,7 +24,9 @@ pkgs_fcu="libcli11-dev libpng-dev libjpeg-dev libyuv-dev libavformat-dev libavco
 # ffmpeg (the program) makes the ground truth of the rectilinear accuracy test.
 pkgs_test="binutils libgtest-dev libgmock-dev ffmpeg"
 pkgs_bench="libbenchmark-dev libopencv-dev"
-pkgs_sanitize="clang libclang-rt-14-dev"
+# libclang-rt-dev follows the release's default clang, as clang does; a runtime
+# of one fixed version would not match the compiler of another release.
+pkgs_sanitize="clang libclang-rt-dev"
 pkgs_python="libyuv-dev pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-setuptools \
 python3-pip python3-venv"
 # The element's build, and the tools and plugins its pipeline tests run.
