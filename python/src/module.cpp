@@ -579,8 +579,10 @@ class Handle {
     int32_t Lend(int32_t n)
     {
         std::unique_ptr<fcu::ThreadPool> pool;
-        if (n > 1)
+        if (n > 1) {
             pool = std::make_unique<fcu::ThreadPool>(n);
+            n = pool->Threads(); // fewer when the system lends no more threads
+        }
         const int32_t ret = pool ? QmAlgo_FCU_SetExecutor(handle_, &fcu::ThreadPool::Run, pool.get(), n)
                                  : QmAlgo_FCU_SetExecutor(handle_, nullptr, nullptr, 1);
         if (ret == 0) {

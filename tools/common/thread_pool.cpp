@@ -9,6 +9,7 @@
 #include "thread_pool.h"
 
 #include <chrono>
+#include <system_error>
 #if defined(__linux__)
 #    include <sched.h>
 #endif
@@ -51,8 +52,16 @@ int32_t AvailableCores()
 ThreadPool::ThreadPool(int32_t iThreads) : iThreads_(iThreads < 1 ? 1 : iThreads)
 {
     for (int32_t i = 1; i < iThreads_; i++) {
-        workers_.emplace_back([this] { Worker(); });
+        try {
+            workers_.emplace_back([this] { Worker(); });
+        } catch (const std::system_error &) {
+            // The system lends no more threads: the pool works with those it
+            // has (the caller's alone at worst) rather than ending the
+            // process, and Threads() says how many that is.
+            break;
+        }
     }
+    iThreads_ = static_cast<int32_t>(workers_.size()) + 1;
 }
 
 ThreadPool::~ThreadPool()

@@ -26,7 +26,8 @@ int32_t AvailableCores();
 
 class ThreadPool {
   public:
-    // iThreads in all, the caller of ParallelFor included (1: no worker).
+    // iThreads in all, the caller of ParallelFor included (1: no worker);
+    // fewer when the system lends no more threads (Threads() says how many).
     explicit ThreadPool(int32_t iThreads);
     ~ThreadPool();
     ThreadPool(const ThreadPool &) = delete;

@@ -52,8 +52,10 @@ void UseThreads(int32_t threads)
 {
     g_pool.reset();
     g_threads = threads < 1 ? 1 : threads;
-    if (g_threads > 1)
+    if (g_threads > 1) {
         g_pool = std::make_unique<ThreadPool>(g_threads);
+        g_threads = g_pool->Threads(); // fewer when the system lends no more threads
+    }
 }
 
 int32_t ThreadCount()
