@@ -294,6 +294,102 @@ TEST(SimdKernels, StretchedSamplingAtTheStretchGuards)
     }
 }
 
+// The samplers' vector paths address a plane with 16-bit columns, table
+// rows and stride factors: a caller's stride beyond 32767 (a padded frame)
+// must keep them to the pair loads or the portable kernel, and so must
+// table rows beyond 32767 (a stretch) and a crop offset far down the plane.
+// Strides and row counts on both sides of the limit, both steps, on
+// exact-size planes; the rows and the eight-row blocks walk along source
+// rows, down source columns and at random, to every edge.
+TEST(SimdKernels, SamplingAtTheSixteenBitGuards)
+{
+    struct GuardCase {
+        int32_t iWidth;
+        int32_t iStride;
+        int32_t iRows;
+        int32_t iRow0;
+        int32_t iStep;
+        float f32Sy; /* the float sampler's; the integer kernels take 1 */
+    };
+    const GuardCase astCases[] = {
+        {40, 32767, 5, 0, 1, 1.0f},      {40, 32768, 5, 1, 1, 1.0f},      {300, 70001, 4, 0, 1, 1.0f},
+        {30, 40001, 4, 1, 2, 1.0f},      {64, 64, 32767, 0, 1, 4.5f},     {64, 70, 33000, 0, 1, 4.5f},
+        {24, 26, 40000, 39990, 1, 1.0f}, {17, 36, 33000, 32990, 2, 1.0f},
+    };
+    const int32_t iBlock = FCU_SAMPLE_BLOCK_ROWS;
+    std::mt19937 rng(63);
+    uint32_t uTry = 0;
+    for (const GuardCase &c : astCases) {
+        const size_t uBytes =
+            static_cast<size_t>(c.iStride) * (c.iRows - 1) + static_cast<size_t>(c.iWidth - 1) * c.iStep + 1;
+        const std::vector<uint8_t> plane = RandomPlane(rng, uBytes);
+        for (const FCU_KERNELS_S &st : SimdTargets()) {
+            for (int32_t iKind = 0; iKind < 3; iKind++) { // float row, integer row, integer block
+                for (int32_t n : {8, 9, 16, 33, 67, 300}) {
+                    const float f32Sy = iKind == 0 ? c.f32Sy : 1.0f;
+                    const float f32Ox = static_cast<float>(rng() % 3);
+                    const FCU_SAMPLE_PLANE_S stPlane = {plane.data(), c.iStride, c.iRows,  c.iRow0, 1.0f,
+                                                        f32Sy,        f32Ox,     c.iWidth, c.iStep};
+                    // Entry (r, k) of the table block, in eighths of a plane
+                    // pixel: table rows along source rows (walk 0), down source
+                    // columns (walk 1), or at random (walk 2).
+                    const uint32_t uWalk = uTry++ % 3;
+                    // Rows from the crop offset on, as far as an entry reaches.
+                    const int32_t iRowLo = c.iRow0;
+                    const int32_t iReach = static_cast<int32_t>(8000.0f * f32Sy);
+                    const int32_t iRowSpan = c.iRows - c.iRow0 < iReach ? c.iRows - c.iRow0 : iReach;
+                    const double dAlong = (rng() % 2 ? 1.0 : -1.0) * (4.0 + rng() % 9), dAcross = (rng() % 3) - 1.0;
+                    // A smooth walk starts where its first group's 16-column
+                    // window lies inside the row, on the side it leaves from,
+                    // and runs on past the far edge.
+                    const int32_t iWin = c.iWidth - 15;
+                    const int32_t iFrom = static_cast<int32_t>(rng() % static_cast<uint32_t>(iWin / 2 + 1));
+                    const double dX0 = (dAlong > 0 ? iFrom : iWin - 1 - iFrom) * 8.0;
+                    // Rows where a table row passes 32767 (in planes that deep),
+                    // the last rows, or any.
+                    const uint32_t uAim = rng() % 4;
+                    const int32_t iAimY = uAim < 2 && iRowSpan > 32800 ? 32760 + static_cast<int32_t>(rng() % 16)
+                                          : uAim < 3 ? iRowSpan - 1 - static_cast<int32_t>(rng() % 3)
+                                                     : EdgeOrInside(rng, iRowSpan);
+                    const double dY0 = (iRowLo + iAimY) * 8.0;
+                    std::vector<FCU_SUBPIX_S> map(static_cast<size_t>(n) * iBlock);
+                    for (int32_t r = 0; r < iBlock; r++) {
+                        for (int32_t k = 0; k < n; k++) {
+                            double dX = dX0 + r * dAcross + k * dAlong, dY = dY0 + r * dAlong + k * dAcross;
+                            if (uWalk == 1) {
+                                dX = dX0 + r * dAlong + k * dAcross;
+                                dY = dY0 + r * dAcross + k * dAlong;
+                            } else if (uWalk == 2) {
+                                dX = EdgeOrInside(rng, c.iWidth) * 8.0 + rng() % 8;
+                                dY = (iRowLo + EdgeOrInside(rng, iRowSpan)) * 8.0 + rng() % 8;
+                            }
+                            FCU_SUBPIX_S &e = map[static_cast<size_t>(r) * n + k];
+                            e.u16X = Subpix(dX - 8.0 * static_cast<double>(f32Ox));
+                            e.u16Y = Subpix((dY - 8.0 * c.iRow0) / static_cast<double>(f32Sy));
+                        }
+                    }
+                    const size_t uOut = static_cast<size_t>(n) * (iKind == 2 ? iBlock : 1) + kGuard;
+                    std::vector<uint8_t> ref(uOut, 0x6A), out(ref);
+                    if (iKind == 0) {
+                        FCU_SampleRowBilinear_C(&stPlane, map.data(), ref.data(), n);
+                        st.pfnSampleRowBilinear(&stPlane, map.data(), out.data(), n);
+                    } else if (iKind == 1) {
+                        FCU_SampleRowBilinearQ3_C(&stPlane, map.data(), ref.data(), n);
+                        st.pfnSampleRowBilinearQ3(&stPlane, map.data(), out.data(), n);
+                    } else {
+                        FCU_SampleBlockQ3_C(&stPlane, map.data(), n, ref.data(), n, n);
+                        st.pfnSampleBlockQ3(&stPlane, map.data(), n, out.data(), n, n);
+                    }
+                    ASSERT_EQ(0, std::memcmp(ref.data(), out.data(), ref.size()))
+                        << st.pcTarget << " kernel " << iKind << " width " << n << " plane " << c.iWidth << "x"
+                        << c.iRows << " stride " << c.iStride << " step " << c.iStep << " row0 " << c.iRow0 << " walk "
+                        << uWalk;
+                }
+            }
+        }
+    }
+}
+
 // The block kernel of the integer sampler: FCU_SAMPLE_BLOCK_ROWS view rows
 // at once, which a vector variant may walk by columns, against the portable
 // kernel on each row: tables whose columns run along source rows (rows
